@@ -193,7 +193,11 @@ class OpenProjectDialog : public ParameterDriveFixture {
     const auto* values = Device->Sibling<TParameterValues>("ParameterService");
     return {values->GetIntValue(8), values->GetIntValue(1)};
   }
-  bool Finished() const { return !Boxes.empty() && Dialog->OpenState == stIdle; }
+  // The outcome shows from the event loop once the machine has ended.
+  bool Finished() {
+    QCoreApplication::processEvents();
+    return !Boxes.empty() && Dialog->OpenState == stIdle;
+  }
 
   TTestOpener Opener;
   std::unique_ptr<TOpenprojectconfig> Dialog;

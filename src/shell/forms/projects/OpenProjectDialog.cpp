@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -584,13 +585,16 @@ void TOpenprojectconfig::Finish() {
   GroupeOpenOfflineFlag = false;
   OpenExecuteControl->Wait(this);
   OpenState = stIdle;
-  const bool success = ApplicationState().ImportSuccessFlag;
-  MessageDlg(GetInfoSysText(success ? u"ImportSuccessfully" : u"ImportNotSuccessfully"), mtInformation,
-             MsgDlgButton(mbOK));
-  if (isVisible())
-    accept();
-  else
-    FormClose();
+  // From the event loop: a box inside the control's step would hold every other task, a
+  // log-out too, until it closed.
+  QTimer::singleShot(0, this, [this, success = ApplicationState().ImportSuccessFlag] {
+    MessageDlg(GetInfoSysText(success ? u"ImportSuccessfully" : u"ImportNotSuccessfully"), mtInformation,
+               MsgDlgButton(mbOK));
+    if (isVisible())
+      accept();
+    else
+      FormClose();
+  });
 }
 
 // ---- The project's file name in the drive ----

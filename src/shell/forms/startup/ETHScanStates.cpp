@@ -183,12 +183,10 @@ void TMainForm::ETHScanLoginStep(TMxTask* Task) {
       WaitForSignal(Task, ScanRepeatPauseMs);
       return;
     }
-    MessageDlg(GetInfoSysText(u"NoDeviceScanningETH"), mtWarning, MsgDlgButton(mbOK));
-    MainState = stReady;
-    return;
+    return AskOutsideStep([] { MessageDlg(GetInfoSysText(u"NoDeviceScanningETH"), mtWarning, MsgDlgButton(mbOK)); });
   }
   ETHLoginForm->FScanAgain = false;
-  ScanListResult(ETHLoginForm->exec());
+  AskOutsideStep([this] { ScanListResult(ETHLoginForm->exec()); });
 }
 
 void TMainForm::ScanListResult(int Result) {

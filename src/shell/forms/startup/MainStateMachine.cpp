@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -324,6 +325,7 @@ void TMainForm::ModulCheck(TDevice* Device) {
 // ---- The machine ----
 
 void TMainForm::MainExecute(TMxTask* Task) {
+  if (FWindowOpen) return WaitForSignal(Task, MxLongestWait);
   MainStep(Task);
   if (MainState == stReady && FScriptDeviceFiled) std::exchange(FScriptDeviceFiled, nullptr)();
 }
@@ -334,15 +336,16 @@ void TMainForm::MainStep(TMxTask* Task) {
     switch (state) {
       case stStartup: return StartupStep();
       case stReady: return ReadyStep(Task);
-      case stOpenDevice: return OpenDeviceStep();
-      case stOpenDeviceOffline: return OpenDeviceOfflineStep();
+      // The configuration named at start asks the login dialog first.
+      case stOpenDevice: return VXC_Name.empty() ? OpenDeviceStep() : AskOutsideStep([this] { OpenDeviceStep(); });
+      case stOpenDeviceOffline: return AskOutsideStep([this] { OpenDeviceOfflineStep(); });
       case stOpenDeviceOfflineDragAndDrop: return OpenDroppedFileStep();
       case stAutoOpenDevice: return AutoOpenDeviceStep();
       case stWaitDevice: return WaitDeviceStep(Task);
       case stOpenDeviceWithPar: return OpenDeviceWithParStep();
       case stOpenDeviceOfflineDict: return OpenDeviceOfflineDictStep();
-      case stCreateDeviceOfflineOldRel: return CreateDeviceOfflineStep(true);
-      case stCreateDeviceOffline: return CreateDeviceOfflineStep(false);
+      case stCreateDeviceOfflineOldRel: return AskOutsideStep([this] { CreateDeviceOfflineStep(true); });
+      case stCreateDeviceOffline: return AskOutsideStep([this] { CreateDeviceOfflineStep(false); });
       case stprepSendComBaudrate:
         MainState = stSendComBaudrate;
         return;
@@ -357,7 +360,7 @@ void TMainForm::MainStep(TMxTask* Task) {
           StartETHScanning();
         }
         return;
-      case stETHScanForDevices: return ETHScanForDevicesStep();
+      case stETHScanForDevices: return AskOutsideStep([this] { ETHScanForDevicesStep(); });
       case stSendBroadcast: return SendBroadcastStep(Task);
       case stWaitETHScanDevice: return WaitETHScanDeviceStep();
       case stETHScanLogin: return ETHScanLoginStep(Task);
@@ -371,15 +374,35 @@ void TMainForm::MainStep(TMxTask* Task) {
         return;
     }
   } catch (const std::exception& e) {
-    // The opening states that the user started by hand show why they failed.
-    if (state == stOpenDevice || state == stCreateDeviceOffline || state == stCreateDeviceOfflineOldRel ||
-        state == stSendBroadcast || state == stETHScanWaitDevice || state == stWorkSpaceOpenDevice ||
-        state == stWorkSpaceWaitDevice)
-      MessageDlg(Utf8ToWide(e.what()), mtError, MsgDlgButton(mbOK));
-    LogError(Format("%s.MainExecute: %s", ClassName(), e.what()));
-    if (state == stOpenDevice) VXC_Name.clear();
-    AbandonOpening();
+    OpeningFailed(state, e);
   }
+}
+
+void TMainForm::AskOutsideStep(std::function<void()> Ask) {
+  FWindowOpen = true;
+  QTimer::singleShot(0, &FOutsideSteps, [this, state = MainState, Ask = std::move(Ask)] {
+    try {
+      Ask();
+    } catch (const std::exception& e) {
+      OpeningFailed(state, e);
+    }
+    FWindowOpen = false;
+    if (MainState == state) MainState = stReady;
+    MainSignal.SetReady(true);
+  });
+}
+
+void TMainForm::OpeningFailed(TMainState State, const std::exception& E) {
+  // The opening states that the user started by hand show why they failed; from the
+  // event loop, as a box inside the machine's step would hold every other task.
+  if (State == stOpenDevice || State == stCreateDeviceOffline || State == stCreateDeviceOfflineOldRel ||
+      State == stSendBroadcast || State == stETHScanWaitDevice || State == stWorkSpaceOpenDevice ||
+      State == stWorkSpaceWaitDevice)
+    QTimer::singleShot(0, &FOutsideSteps,
+                       [text = Utf8ToWide(E.what())] { MessageDlg(text, mtError, MsgDlgButton(mbOK)); });
+  LogError(Format("%s.MainExecute: %s", ClassName(), E.what()));
+  if (State == stOpenDevice) VXC_Name.clear();
+  AbandonOpening();
 }
 
 void TMainForm::StartupStep() {

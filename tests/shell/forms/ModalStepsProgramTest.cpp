@@ -1,0 +1,85 @@
+// The modal steps of the program's own windows (the logins, the ETH scan, the comparison,
+// the updates, the tools), each with the drive going while it is open (see
+// ModalStepSweep.h).
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+
+#include "ModalStepSweep.h"
+#include "ShownWindows.h"
+#include "platform/OpenDocument.h"
+
+using namespace vt;
+using namespace vt::test;
+
+// Named apart: the build puts several test files into one unit.
+namespace program_steps {
+
+// The commander's command of that name on the drive, once it is enabled.
+std::function<bool(const char*)> Command(const char* Name) {
+  return [Name](const char* Device) { return Trigger(Name, Device); };
+}
+
+// A main-form request from the event loop, as a command would make it.
+std::function<bool(const char*)> Request(void (TMainForm::*Call)()) {
+  return [Call](const char*) {
+    QTimer::singleShot(0, [Call] { (MainForm->*Call)(); });
+    return true;
+  };
+}
+
+// Clicks the button of that name in the window Show brings up, once it is shown.
+std::function<bool(const char*)> ClickIn(std::function<void()> Show, const char* Button) {
+  return [Show = std::move(Show), Button](const char*) {
+    QPushButton* button = ShownButton(Button);
+    if (!button) {
+      Show();
+      return false;
+    }
+    QTimer::singleShot(0, button, &QPushButton::click);
+    return true;
+  };
+}
+
+// The window of the View menu's entry shown.
+std::function<void()> ViewWindow(const char* Entry) {
+  return [Entry] {
+    if (QAction* item = ViewEntry(*MainForm, Entry)) item->trigger();
+  };
+}
+
+// The serial test tool shown with a line in its log, which it saves only then.
+void SerialToolWithLog() {
+  ViewWindow("&QelRS Test Tool")();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CommTestForm")
+      if (auto* log = w->findChild<QPlainTextEdit*>("LogMemo"); log && log->document()->isEmpty())
+        log->setPlainText("Tx: 01");
+}
+
+TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
+  ExpectChildPasses([] {
+    SetOpenDocumentHandler([](const std::filesystem::path&) { return true; });
+    return SweepModalSteps({
+        // The dialog keeps the user but not the password: its login fails as such.
+        {.Name = "Login of another drive", .Open = Command("LoginAct"), .Allowed = {"Wrong password!"}},
+        // Nothing answers a scan on loopback.
+        {.Name = "ETH scan", .Open = Command("ETHScanningAct"), .Allowed = {"No drive answered the Ethernet scan"}},
+        {.Name = "Create Offline", .Open = Command("acCreateOffline")},
+        {.Name = "Compare Parameters", .Open = Command("Compare_Parameter1")},
+        {.Name = "Missing files report", .Open = Request(&TMainForm::CheckForMissingFiles)},
+        {.Name = "Local update folder", .Open = Command("LocalOpt")},
+        {.Name = "Server ID", .Open = Command("ServerIdInfoAct")},
+        // No update server is there to reach.
+        {.Name = "Motor updates",
+         .Open = Command("CheckMotorUpdateAct"),
+         .Allowed = {"The update server could not be reached"}},
+        {.Name = "Portable program", .Open = Command("GetDataToPrgmAct")},
+        {.Name = "Debug window's save", .Open = ClickIn(ViewWindow("&RORudi Debug Window"), "BtSave")},
+        {.Name = "Serial test tool's save", .Open = ClickIn(SerialToolWithLog, "SaveBtn")},
+        {.Name = "Loader test's file", .Open = ClickIn([] { Trigger("LoaderTestAct", TModalStepSweep::Drive); }, "BtBrowse")},
+    });
+  });
+}
+
+}  // namespace program_steps
