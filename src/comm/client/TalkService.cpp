@@ -1,6 +1,8 @@
 // The talk service; see TalkService.h.
 #include "comm/client/TalkService.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cctype>
 
@@ -343,7 +345,9 @@ void TTalkService::Error() {
     FOwner->MessageOff = 0;
     return;
   }
-  MessageDlg(AnsiToWide(WorkErrMsg), mtError, MsgDlgButton(mbOK));
+  // From the event loop: a box inside the service's step would hold every other task, a
+  // log-out too, until it closed.
+  QTimer::singleShot(0, [text = AnsiToWide(WorkErrMsg)] { MessageDlg(text, mtError, MsgDlgButton(mbOK)); });
 }
 
 // ---- Requests ----

@@ -8,6 +8,8 @@
 #include "ModalStepSweep.h"
 #include "ShownWindows.h"
 #include "platform/OpenDocument.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -41,6 +43,33 @@ std::function<bool(const char*)> ClickIn(std::function<void()> Show, const char*
   };
 }
 
+// A project of one configuration without items, for the drive as the commander's import
+// opens it; set not used (a load into a running drive asks in its own job, another
+// window's step), its Continue ends at once and shows the outcome.
+bool ImportProject(const char* Device) {
+  auto info = MakeRef<TSLDictionary>();
+  info->SetStrWithName(u"Type", u"Vorlix configuration");
+  info->SetIntWithName(u"Version", 3);
+  info->SetStrWithName(u"DeviceType", u"VX2 Servo");
+  info->SetStrWithName(u"Port", u"ETH");
+  info->SetIntWithName(u"ControllerType", 1);
+  info->SetIntWithName(u"ControllerVersion", 1);
+  auto config = MakeRef<TSLDictionary>();
+  config->SetObjWithName(u"Info", info.get());
+  config->SetObjWithName(u"Items", MakeRef<TSLArray>().get());
+  auto items = MakeRef<TSLArray>();
+  items->AddObject(config.get());
+  auto project = MakeRef<TSLDictionary>();
+  project->SetObjWithName(u"Items", items.get());
+  TOpenprojectconfig* dialog = MainForm->OpenProjectDialog();
+  dialog->SetProject(*project);
+  dialog->SetSelDevice(DeviceManager()->GetDevice(Device));
+  dialog->show();
+  dialog->findChild<QPushButton*>("AllNotUsed")->click();
+  QTimer::singleShot(0, dialog->OpenProjectBtn, &QPushButton::click);
+  return true;
+}
+
 // The window of the View menu's entry shown.
 std::function<void()> ViewWindow(const char* Entry) {
   return [Entry] {
@@ -66,6 +95,7 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         // Nothing answers a scan on loopback.
         {.Name = "ETH scan", .Open = Command("ETHScanningAct"), .Allowed = {"No drive answered the Ethernet scan"}},
         {.Name = "Create Offline", .Open = Command("acCreateOffline")},
+        {.Name = "Open Project's outcome", .Open = ImportProject},
         {.Name = "Compare Parameters", .Open = Command("Compare_Parameter1")},
         {.Name = "Missing files report", .Open = Request(&TMainForm::CheckForMissingFiles)},
         {.Name = "Local update folder", .Open = Command("LocalOpt")},

@@ -122,6 +122,10 @@ QWidget* TCompPar1::BottomPanel() {
 }
 
 void TCompPar1::ShowM() {
+  if (ListDevices()) exec();
+}
+
+bool TCompPar1::ListDevices() {
   // The lists are built once both choices stand.
   QSignalBlocker block1(ComboBox1), block2(ComboBox2);
   ComboBox1->clear();
@@ -132,7 +136,7 @@ void TCompPar1::ShowM() {
   Save->hide();
   TDeviceManager* manager = DeviceManager();
   const int count = manager ? manager->GetDeviceCount() : 0;
-  if (count == 0) return;
+  if (count == 0) return false;
   for (int i = 0; i < count; ++i) {
     TDevice* device = manager->GetDeviceAtIndex(i);
     const QString caption = AnsiToQString(device->GetModelCaption());
@@ -145,7 +149,7 @@ void TCompPar1::ShowM() {
   block1.unblock();
   block2.unblock();
   ExecuteChange();
-  exec();
+  return true;
 }
 
 TDevice* TCompPar1::Device(const QComboBox* Box) const {
@@ -180,6 +184,12 @@ void TCompPar1::ActiveTrees(const TTreeNames& Names1, const TTreeNames& Names2) 
 }
 
 void TCompPar1::CompareClick() {
+  // The lists were read from the drives when they were chosen: a drive that went since
+  // has nothing to compare.
+  if (!Device(ComboBox1) || !Device(ComboBox2)) {
+    ListDevices();
+    return;
+  }
   TCompareOptions options;
   options.OS = OSBox->isChecked();
   options.MC = MCBox->isChecked();

@@ -56,6 +56,8 @@ class TCompPar1 : public QDialog {
   QWidget* TopPanel();
   QWidget* BottomPanel();
   TDevice* Device(const QComboBox* Box) const;
+  // Lists the device manager's devices, the first two chosen; false without a device.
+  bool ListDevices();
   // The device lists and range boxes for the two chosen devices.
   void ExecuteChange();
   void ActiveTrees(const TTreeNames& Names1, const TTreeNames& Names2);

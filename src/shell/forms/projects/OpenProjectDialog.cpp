@@ -342,10 +342,10 @@ void TOpenprojectconfig::InstallLoadFinished() {
 }
 
 void TOpenprojectconfig::DefaultComboBoxes() {
-  const bool preselect = ConfigList.size() == 1 && SelectedDevice && DeviceListed(SelectedDevice);
+  const bool preselect = ConfigList.size() == 1 && SelectedDevice;
   for (auto& row : ItemList) {
     row->Blink->hide();
-    const int entry = preselect ? row->DestComboBox->findText(AnsiToQString(GetPort(SelectedDevice))) : -1;
+    const int entry = preselect ? row->DestComboBox->findText(AnsiToQString(GetPort(SelectedDevice.get()))) : -1;
     row->ShowTarget(entry > TargetOffline ? entry : TargetNotUsed);
   }
   LockSelectedDevice();

@@ -18,6 +18,7 @@
 
 #include "parameters/service/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
+#include "runtime/objects/FreedNotice.h"
 #include "runtime/objects/DummyTree.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
@@ -211,7 +212,8 @@ class TOpenprojectconfig : public QDialog {
   int DeviceIndex = 0;
   int LastScrollPos = 0;
   const int Sensitivity = 20;  // pixels per scroll step
-  TDevice* SelectedDevice = nullptr;
+  // None once it went: the dialog is kept for the next project, opened for another drive.
+  TFreedPtr<TDevice> SelectedDevice;
   bool GroupeOpenOfflineFlag = false;
   TDevice* FDevice = nullptr;
   AnsiString FFileNameOnly;
