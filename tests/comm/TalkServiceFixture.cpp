@@ -147,7 +147,6 @@ void TalkServiceFixture::StartUp(TBasicTalkService* Service, const std::vector<T
   Service->StartUp(wait);
   EXPECT_TRUE(StepUntil([&] { return StatusesAre(Service, Expected); }))
       << "statuses: " << StatusList(Statuses[Service]) << "expected: " << StatusList(Expected);
-  QCoreApplication::processEvents();  // a failure's box shows from the event loop
 }
 
 void TalkServiceFixture::ShutDown(TBasicTalkService* Service, const std::vector<TDeviceServiceStatus>& Expected) {

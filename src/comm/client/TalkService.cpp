@@ -1,8 +1,6 @@
 // The talk service; see TalkService.h.
 #include "comm/client/TalkService.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <cctype>
 
@@ -12,6 +10,7 @@
 #include "comm/login/WorkspaceLoginPrompt.h"
 #include "comm/server/TalkMessages.h"
 #include "comm/server/TalkServer.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -345,9 +344,10 @@ void TTalkService::Error() {
     FOwner->MessageOff = 0;
     return;
   }
-  // From the event loop: a box inside the service's step would hold every other task, a
-  // log-out too, until it closed.
-  QTimer::singleShot(0, [text = AnsiToWide(WorkErrMsg)] { MessageDlg(text, mtError, MsgDlgButton(mbOK)); });
+  // Once the step has ended: a box inside it would hold every other task, a log-out too,
+  // until it closed. It tells why the login failed also when the drive went meanwhile.
+  const auto show = [text = AnsiToWide(WorkErrMsg)] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); };
+  AskOutsideStep(static_cast<TTalkService*>(nullptr), show, [](TModalResult) {});
 }
 
 // ---- Requests ----

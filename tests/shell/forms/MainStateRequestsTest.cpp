@@ -3,8 +3,6 @@
 // the baud-rate tool's release moves only its own hold on.
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -137,8 +135,6 @@ TEST_F(MainStateRequests, CreatingOfflineWithoutTheFirmwareScriptIsRefused) {
     return mrOk;
   });
   form.MainExecute(nullptr);
-  // The machine asks from the event loop, and shows its failure from there too.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }));
   SetMessageDlgHandler(nullptr);
   WorkDir = savedWorkDir;
   EXPECT_EQ(shown, std::vector<std::string>{"Firmware script file missing!"});

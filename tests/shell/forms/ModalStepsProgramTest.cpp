@@ -107,7 +107,8 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Portable program", .Open = Command("GetDataToPrgmAct")},
         {.Name = "Debug window's save", .Open = ClickIn(ViewWindow("&RORudi Debug Window"), "BtSave")},
         {.Name = "Serial test tool's save", .Open = ClickIn(SerialToolWithLog, "SaveBtn")},
-        {.Name = "Loader test's file", .Open = ClickIn([] { Trigger("LoaderTestAct", TModalStepSweep::Drive); }, "BtBrowse")},
+        {.Name = "Loader test's file",
+         .Open = ClickIn([] { Trigger("LoaderTestAct", TModalStepSweep::Drive); }, "BtBrowse")},
     });
   });
 }

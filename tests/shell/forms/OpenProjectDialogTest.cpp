@@ -193,11 +193,7 @@ class OpenProjectDialog : public ParameterDriveFixture {
     const auto* values = Device->Sibling<TParameterValues>("ParameterService");
     return {values->GetIntValue(8), values->GetIntValue(1)};
   }
-  // The outcome shows from the event loop once the machine has ended.
-  bool Finished() {
-    QCoreApplication::processEvents();
-    return !Boxes.empty() && Dialog->OpenState == stIdle;
-  }
+  bool Finished() const { return !Boxes.empty() && Dialog->OpenState == stIdle; }
 
   TTestOpener Opener;
   std::unique_ptr<TOpenprojectconfig> Dialog;

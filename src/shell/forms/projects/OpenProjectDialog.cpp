@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <numeric>
 #include <utility>
 
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ProjectFileName.h"
@@ -585,11 +585,13 @@ void TOpenprojectconfig::Finish() {
   GroupeOpenOfflineFlag = false;
   OpenExecuteControl->Wait(this);
   OpenState = stIdle;
-  // From the event loop: a box inside the control's step would hold every other task, a
+  // Once the control's step has ended: a box inside it would hold every other task, a
   // log-out too, until it closed.
-  QTimer::singleShot(0, this, [this, success = ApplicationState().ImportSuccessFlag] {
-    MessageDlg(GetInfoSysText(success ? u"ImportSuccessfully" : u"ImportNotSuccessfully"), mtInformation,
-               MsgDlgButton(mbOK));
+  const auto show = [success = ApplicationState().ImportSuccessFlag] {
+    return MessageDlg(GetInfoSysText(success ? u"ImportSuccessfully" : u"ImportNotSuccessfully"), mtInformation,
+                      MsgDlgButton(mbOK));
+  };
+  AskOutsideStep(static_cast<TDevice*>(nullptr), show, [this](TModalResult) {
     if (isVisible())
       accept();
     else

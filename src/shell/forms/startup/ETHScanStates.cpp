@@ -183,10 +183,10 @@ void TMainForm::ETHScanLoginStep(TMxTask* Task) {
       WaitForSignal(Task, ScanRepeatPauseMs);
       return;
     }
-    return AskOutsideStep([] { MessageDlg(GetInfoSysText(u"NoDeviceScanningETH"), mtWarning, MsgDlgButton(mbOK)); });
+    return AskFromEventLoop([] { MessageDlg(GetInfoSysText(u"NoDeviceScanningETH"), mtWarning, MsgDlgButton(mbOK)); });
   }
   ETHLoginForm->FScanAgain = false;
-  AskOutsideStep([this] { ScanListResult(ETHLoginForm->exec()); });
+  AskFromEventLoop([this] { ScanListResult(ETHLoginForm->exec()); });
 }
 
 void TMainForm::ScanListResult(int Result) {

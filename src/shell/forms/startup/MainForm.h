@@ -357,13 +357,12 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void ReportSuccess();
   void ReportFailure();
   void WaitForSignal(TMxTask* Task, std::int64_t Timeout);
-  // A window the machine waits for opens from the event loop, not inside the machine's own
-  // step: a window shown inside a step stops every other task until it closes, a log-out
-  // too. The machine stays in its state and waits until Ask has chosen the next one (ready
+  // A window the machine waits for opens once the machine's step has ended, not inside it:
+  // a window shown inside a step stops every other task until it closes, a log-out too.
+  // The machine stays in its state and waits until Ask has chosen the next one (ready
   // unless it chose another); a failure of Ask is one of that state.
-  void AskOutsideStep(std::function<void()> Ask);
+  void AskFromEventLoop(std::function<void()> Ask);
   bool FWindowOpen = false;
-  QObject FOutsideSteps;  // the context of the windows asked for: none opens once the form went
   // A failure of the machine in State: shown when the user started it, logged; the device
   // made for it goes.
   void OpeningFailed(TMainState State, const std::exception& E);

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "comm/ports/SerialPortList.h"
 #include "comm/server/TalkServer.h"
 #include "config/forms/ConfWizard.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/LoginInfoForm.h"
@@ -337,15 +337,15 @@ void TMainForm::MainStep(TMxTask* Task) {
       case stStartup: return StartupStep();
       case stReady: return ReadyStep(Task);
       // The configuration named at start asks the login dialog first.
-      case stOpenDevice: return VXC_Name.empty() ? OpenDeviceStep() : AskOutsideStep([this] { OpenDeviceStep(); });
-      case stOpenDeviceOffline: return AskOutsideStep([this] { OpenDeviceOfflineStep(); });
+      case stOpenDevice: return VXC_Name.empty() ? OpenDeviceStep() : AskFromEventLoop([this] { OpenDeviceStep(); });
+      case stOpenDeviceOffline: return AskFromEventLoop([this] { OpenDeviceOfflineStep(); });
       case stOpenDeviceOfflineDragAndDrop: return OpenDroppedFileStep();
       case stAutoOpenDevice: return AutoOpenDeviceStep();
       case stWaitDevice: return WaitDeviceStep(Task);
       case stOpenDeviceWithPar: return OpenDeviceWithParStep();
       case stOpenDeviceOfflineDict: return OpenDeviceOfflineDictStep();
-      case stCreateDeviceOfflineOldRel: return AskOutsideStep([this] { CreateDeviceOfflineStep(true); });
-      case stCreateDeviceOffline: return AskOutsideStep([this] { CreateDeviceOfflineStep(false); });
+      case stCreateDeviceOfflineOldRel: return AskFromEventLoop([this] { CreateDeviceOfflineStep(true); });
+      case stCreateDeviceOffline: return AskFromEventLoop([this] { CreateDeviceOfflineStep(false); });
       case stprepSendComBaudrate:
         MainState = stSendComBaudrate;
         return;
@@ -360,7 +360,7 @@ void TMainForm::MainStep(TMxTask* Task) {
           StartETHScanning();
         }
         return;
-      case stETHScanForDevices: return AskOutsideStep([this] { ETHScanForDevicesStep(); });
+      case stETHScanForDevices: return AskFromEventLoop([this] { ETHScanForDevicesStep(); });
       case stSendBroadcast: return SendBroadcastStep(Task);
       case stWaitETHScanDevice: return WaitETHScanDeviceStep();
       case stETHScanLogin: return ETHScanLoginStep(Task);
@@ -378,9 +378,9 @@ void TMainForm::MainStep(TMxTask* Task) {
   }
 }
 
-void TMainForm::AskOutsideStep(std::function<void()> Ask) {
+void TMainForm::AskFromEventLoop(std::function<void()> Ask) {
   FWindowOpen = true;
-  QTimer::singleShot(0, &FOutsideSteps, [this, state = MainState, Ask = std::move(Ask)] {
+  const auto asked = [this, state = MainState, Ask = std::move(Ask)] {
     try {
       Ask();
     } catch (const std::exception& e) {
@@ -389,17 +389,20 @@ void TMainForm::AskOutsideStep(std::function<void()> Ask) {
     FWindowOpen = false;
     if (MainState == state) MainState = stReady;
     MainSignal.SetReady(true);
-  });
+    return true;
+  };
+  AskOutsideStep(static_cast<TDevice*>(nullptr), asked, [](bool) {});
 }
 
 void TMainForm::OpeningFailed(TMainState State, const std::exception& E) {
-  // The opening states that the user started by hand show why they failed; from the
-  // event loop, as a box inside the machine's step would hold every other task.
+  // The opening states that the user started by hand show why they failed, once the
+  // machine's step has ended.
   if (State == stOpenDevice || State == stCreateDeviceOffline || State == stCreateDeviceOfflineOldRel ||
       State == stSendBroadcast || State == stETHScanWaitDevice || State == stWorkSpaceOpenDevice ||
-      State == stWorkSpaceWaitDevice)
-    QTimer::singleShot(0, &FOutsideSteps,
-                       [text = Utf8ToWide(E.what())] { MessageDlg(text, mtError, MsgDlgButton(mbOK)); });
+      State == stWorkSpaceWaitDevice) {
+    const auto show = [text = Utf8ToWide(E.what())] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); };
+    AskOutsideStep(static_cast<TDevice*>(nullptr), show, [](TModalResult) {});
+  }
   LogError(Format("%s.MainExecute: %s", ClassName(), E.what()));
   if (State == stOpenDevice) VXC_Name.clear();
   AbandonOpening();
