@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 
@@ -60,6 +61,9 @@ struct TModalStepCase {
   // Texts a box may show after the going that are no report of a fault (a notice that
   // the drive went).
   std::vector<std::string> Allowed;
+  // A pop-up menu that is the step once it shows, none until then (then Step is not
+  // asked); it is closed with each of its enabled commands, then Escape.
+  std::function<QMenu*()> Menu = nullptr;
   // Texts of the questions on the way to the step, each answered with its first button
   // (Yes) before the step opens.
   std::vector<std::string> Through;
@@ -232,6 +236,22 @@ class TModalStepSweep {
     }
   }
 
+  // A pop-up menu that is the step: what went goes, then the run's command is chosen (the
+  // menu closes first, as a click does), or none.
+  void MenuOpened(QMenu* Menu) {
+    const QPointer<QMenu> menu(Menu);
+    std::vector<QPointer<QAction>> commands;
+    for (QAction* action : Menu->actions())
+      if (action->isEnabled() && action->isVisible() && !action->isSeparator() && !action->menu())
+        commands.emplace_back(action);
+    StepOpened(commands.size() + 1);  // and Escape
+    const QPointer<QAction> chosen = FButton < static_cast<int>(commands.size()) ? commands[FButton] : nullptr;
+    QTimer::singleShot(0, [menu, chosen] {
+      if (menu) menu->close();
+      if (chosen) chosen->trigger();
+    });
+  }
+
   // A dialog still open ticks after its button (one that does not close it, or one it
   // opened in turn) is closed as Escape does.
   void CloseLeftOpen() {
@@ -279,6 +299,10 @@ class TModalStepSweep {
         if (Case().Open(Drive)) ++FRun.Step;
         return;
       case 4:
+        if (Case().Menu) {
+          if (QMenu* menu = Case().Menu(); menu && menu->isVisible()) MenuOpened(menu);
+          return;
+        }
         if (QDialog* dialog = Case().Step(); dialog && dialog->isVisible()) DialogOpened(dialog);
         return;
       case 5:  // the step has closed and its command ended

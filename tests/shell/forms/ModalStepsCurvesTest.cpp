@@ -3,6 +3,7 @@
 // the value grid's dialogs and questions, the wizard's own file dialog and a
 // configuration load's question about the help curves.
 #include <QAction>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -156,6 +157,17 @@ TModalStepCase GridStep(const char* Name, QAction* TCurveDataViewForm::*Action, 
           }};
 }
 
+// The help list's pop-up menu on its first curve (a copy of the drive's first curve).
+bool OnPopup(const char* Device) {
+  TCurveListViewForm* form = CurveList(Device);
+  if (!form || !HelpCopies(*form, 0, 1) || !Selected(*form, form->HelpCurveView, {0}, form->EditProperties))
+    return false;
+  QTimer::singleShot(0, form->HelpCurveView, [list = form->HelpCurveView] {
+    emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(0)).center());
+  });
+  return true;
+}
+
 // A configuration of the drive saved with a help curve, then loaded: the load asks
 // whether the help curves go first.
 std::function<bool(const char*)> LoadWithHelpCurves() {
@@ -194,6 +206,10 @@ TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
          .Through = {"End point of"}},
         {.Name = "Curve wizard: value file", .Open = OnWizardFile, .Step = []() -> QDialog* { return nullptr; }},
         {.Name = "Auto-numerate", .Open = OnList(&TCurveListViewForm::AutoNumerate)},
+        {.Name = "Curve list pop-up menu",
+         .Open = OnPopup,
+         .Remove = RemoveHelpCurve,
+         .Menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }},
         {.Name = "Delete", .Open = OnHelpCurves(&TCurveListViewForm::Delete, 0, 1, {0}), .Remove = RemoveHelpCurve},
         {.Name = "Upload", .Open = OnList(&TCurveListViewForm::Upload)},
         {.Name = "Download", .Open = OnList(&TCurveListViewForm::Download)},
