@@ -12,7 +12,6 @@
 #include "config/ConfigManagers.h"
 #include "config/SafetyDialogs.h"
 #include "config/SafetyTelegrams.h"
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
@@ -22,6 +21,7 @@
 #include "platform/Format.h"
 #include "runtime/coding/Checksums.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/objects/LookAgain.h"
 
 namespace vt {

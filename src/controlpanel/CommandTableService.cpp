@@ -6,7 +6,6 @@
 
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
@@ -17,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/ExecuteControls.h"
 #include "sl/interpreter/ScriptTask.h"

@@ -6,8 +6,8 @@
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
-#include "devices/AskOutsideStep.h"
 #include "platform/Dialogs.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {

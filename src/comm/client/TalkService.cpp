@@ -10,7 +10,6 @@
 #include "comm/login/WorkspaceLoginPrompt.h"
 #include "comm/server/TalkMessages.h"
 #include "comm/server/TalkServer.h"
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -18,6 +17,7 @@
 #include "runtime/coding/Conversions.h"
 #include "runtime/coding/MD5Digests.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {

@@ -5,7 +5,6 @@
 // ModuleService.h.
 #include <algorithm>
 
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/ImportWarnings.h"
@@ -15,6 +14,7 @@
 #include "devices/services/VariableSections.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/tasks/ExecuteControls.h"
 

@@ -2,13 +2,13 @@
 // on an interface or on the interface of one data item; see ModuleService.h.
 #include "devices/services/ModuleService.h"
 
-#include "devices/AskOutsideStep.h"
 #include "devices/DeviceLimits.h"
 #include "devices/services/InfoNodes.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {

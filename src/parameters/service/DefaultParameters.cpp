@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "comm/client/TalkActor.h"
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
@@ -20,6 +19,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"

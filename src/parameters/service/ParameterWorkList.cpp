@@ -11,7 +11,6 @@
 #include "comm/CommLimits.h"
 #include "comm/client/BasicTalkService.h"
 #include "comm/client/TalkActor.h"
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
@@ -25,6 +24,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 

@@ -17,7 +17,6 @@
 #include <numeric>
 #include <utility>
 
-#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ProjectFileName.h"
@@ -29,6 +28,7 @@
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/ExecuteControls.h"
