@@ -253,10 +253,11 @@ class TModalStepSweep {
   }
 
   // A dialog still open ticks after its button (one that does not close it, or one it
-  // opened in turn) is closed as Escape does.
+  // opened in turn) is closed as Escape does; a login's progress window, which a button
+  // may open, closes with its login.
   void CloseLeftOpen() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+    if (!dialog || dynamic_cast<TLoginInfoForm*>(dialog)) return;
     if (++FOpenTicks > 10) QTimer::singleShot(0, dialog, &QDialog::reject);
   }
 
