@@ -85,7 +85,9 @@ TEST_P(KeptScriptWindowsTest, TheLateEventReachesNothingOfTheEndedRun) {
   }
   c.Late(window);
   QCoreApplication::processEvents();
-  if (trace) EXPECT_EQ(TContextTrace(task->GetContext()), *trace);
+  if (trace) {
+    EXPECT_EQ(TContextTrace(task->GetContext()), *trace);
+  }
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(UseLater(window), c.LaterLeaves);
   EXPECT_TRUE(window->isVisible());
