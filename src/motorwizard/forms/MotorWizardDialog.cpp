@@ -367,6 +367,7 @@ QString TMotorWizardDialog::LabelCaption(const AnsiString& Name) const {
 }
 
 void TMotorWizardDialog::Guarded(const std::function<void()>& Handler) {
+  if (FDriveGone) return;
   try {
     Handler();
   } catch (...) {
@@ -659,6 +660,7 @@ bool TMotorWizardDialog::DriveRefused() const {
 
 void TMotorWizardDialog::RunDeviceFreed() {
   FRunDevice = nullptr;
+  FDriveGone = true;
   // Not while the drive's services are being freed: the window's own loop closes it.
   QTimer::singleShot(0, this, [this] {
     if (isVisible()) reject();

@@ -252,7 +252,10 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
 
   // The drive of the run under way (StartMotorWizard), compared only: its end closes the
   // window. None between runs.
-  void SetRunDevice(const TDevice* Device) { FRunDevice = Device; }
+  void SetRunDevice(const TDevice* Device) {
+    FRunDevice = Device;
+    FDriveGone = false;
+  }
 
   // The bound control of that object name, none when there is none.
   template <class T>
@@ -454,6 +457,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   QString FHelpKeyword = "MotorWizard";
   bool FEditing = false;  // an entry is being taken: its own focus change is no new exit
   const TDevice* FRunDevice = nullptr;
+  bool FDriveGone = false;  // closed for its drive: input still queued finds nothing to do
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) {
     if (Device == FRunDevice) RunDeviceFreed();
   }};

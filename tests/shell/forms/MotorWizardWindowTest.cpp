@@ -35,6 +35,7 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/settings/Translations.h"
@@ -530,6 +531,12 @@ int LogOutWhileTheWizardIsOpen() {
         return;
       case 3:
         if (drive) return;
+        // A click already queued when the drive went finds nothing to do: no file is asked for.
+        SetSaveDialogHandler([&run](const std::u16string&, const std::u16string&, const std::u16string&) {
+          run.Errors.push_back("save dialog");
+          return std::u16string();
+        });
+        window->BtCreateMDF->click();
         window->BtNextClick();
         window->BtBackClick();
         window->UpdateNavigationBtns();
@@ -544,7 +551,9 @@ int LogOutWhileTheWizardIsOpen() {
         if (wizard || window->isVisible()) return;
         ++run.Step;
         const std::string said = "The drive was logged out: the motor wizard has ended without writing its parameters.";
-        if (std::count(run.Errors.begin(), run.Errors.end(), said) != 1 || !MotorWizardIdle()) run.Finish(run.Step);
+        if (std::count(run.Errors.begin(), run.Errors.end(), said) != 1 ||
+            std::count(run.Errors.begin(), run.Errors.end(), "save dialog") != 0 || !MotorWizardIdle())
+          run.Finish(run.Step);
         run.Finish(0);
       }
     }
