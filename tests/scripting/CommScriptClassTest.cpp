@@ -118,7 +118,7 @@ TEST_F(CommScriptTest, AByteForAnObjectThatWentTouchesNothing) {
   RefObjManager().PurgeAutoReleasePool();
   Pty.Write("ab\r");
   TScriptTask* next = StartWaiting(Code("PTY 9600 c.Open 'again' c.SendString -1 0 'z' c.WaitForChar c.Close 'ok'"));
-  ASSERT_TRUE(next);
+  ASSERT_TRUE(next) << Outcome(Tasks.back().get());
   EXPECT_EQ(Pty.Read(5).substr(0, 5), "again");
   Pty.Write("z");
   EXPECT_EQ(Outcome(next), "'ok'");

@@ -44,6 +44,8 @@ std::string ScriptingTest::WriteScript(const std::string& FileName, const std::s
 TScriptTask* ScriptingTest::NewTask() {
   auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
   Tasks.emplace_back(task);
+  // A task freed before may have had the same address.
+  Finished.erase(task);
   task->OnFinished = [this](TScriptTaskInterface* Sender) { ++Finished[Sender]; };
   return task;
 }
