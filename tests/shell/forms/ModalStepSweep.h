@@ -148,6 +148,9 @@ class TModalStepSweep {
   [[noreturn]] void Fault(const std::string& What) {
     std::fprintf(stderr, "modal step \"%s\", %s, button %d: %s\n", Case().Name.c_str(), GoingName(), FButton,
                  What.c_str());
+    const QWidget* modal = QApplication::activeModalWidget();
+    std::fprintf(stderr, "main state %d, Box1 started %d, modal window %s\n", static_cast<int>(FRun.Form.MainState),
+                 Started("Box1"), modal ? modal->metaObject()->className() : "none");
     FRun.Finish(Code());
   }
 
