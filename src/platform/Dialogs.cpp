@@ -1,6 +1,10 @@
 // The message-box, message-dialog and beep handlers; see Dialogs.h.
 #include "platform/Dialogs.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <cstdio>
 #include <utility>
 
@@ -109,6 +113,13 @@ std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16str
 }
 
 void SetSaveDialogHandler(TSaveDialogHandler Handler) { SaveHandler() = std::move(Handler); }
+
+bool EventLoopRuns() { return QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0; }
+
+void OutsideThisStep(std::function<void()> Action) {
+  if (!EventLoopRuns()) return Action();
+  QTimer::singleShot(0, QCoreApplication::instance(), std::move(Action));
+}
 
 void Beep() {
   if (BeepHandler()) {

@@ -94,6 +94,14 @@ std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16str
 // a window nobody can.
 void SetSaveDialogHandler(TSaveDialogHandler Handler);
 
+// Whether an event loop runs, which runs the main scheduler's steps; none in a headless
+// run that steps the scheduler itself, where nothing else runs while a step waits.
+bool EventLoopRuns();
+// Runs Action from the event loop once the code on the stack has returned: a dialog
+// that a step of the main scheduler needs is shown there, so that the scheduler, and a
+// log-out with it, runs on while it is open. Without an event loop running at once.
+void OutsideThisStep(std::function<void()> Action);
+
 // The system's default beep.
 void Beep();
 // Installs a handler; an empty one restores the default, the terminal bell on stderr.

@@ -6,12 +6,15 @@
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/pagelayout/TextBox.h"
 #include "scripting/ScriptingLimits.h"
+#include "sl/interpreter/ScriptQuestion.h"
 
 namespace vt {
 
 namespace {
 
 enum : std::int32_t { kHeader = 0, kBody = 1, kFooter = 2 };
+// The print dialog's answers.
+enum : std::int32_t { kDeclined = 1, kChosen = 2 };
 
 // The script's style digits: 0x001 bold, 0x010 italic, 0x100 underline.
 TFontStyles ScriptFontStyle(std::int64_t Style) {
@@ -24,11 +27,19 @@ TFontStyles ScriptFontStyle(std::int64_t Style) {
 
 }  // namespace
 
+// The dialog is asked outside the script's step (see ScriptQuestion.h); the method runs
+// again with its answer. The dialog shares the printer: the object may go while it is open.
 void TPrintScriptObject::CreateDoc(TContextInterface* Ci) {
-  if (FPrintDoc) return;
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(*printer)) return PushBoolean(Ci, false);
-  FPrinter = std::move(printer);
+  if (GetUserValue(Ci) == 0) {
+    if (FPrintDoc) return;
+    FPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto ask = [printer = FPrinter] { return ExecutePrintDialog(*printer) ? kChosen : kDeclined; };
+    if (!AskOutsideSlice(Ci, std::move(ask))) return;
+  }
+  if (TakeAnswer(Ci) != kChosen) {
+    FPrinter.reset();
+    return PushBoolean(Ci, false);
+  }
   FSection = kBody;
   FPrintContext = std::make_unique<TPLPrintContext>(*FPrinter);
   FPrintContext->Setup(kPrintUnitsPerMillimetre);

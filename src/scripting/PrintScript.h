@@ -43,7 +43,7 @@ class TPrintScriptObject {
   TPLDocument* Document(TContextInterface* Context, const char* Method);
   TPLTextBox* Section(TContextInterface* Context, const char* Method);
 
-  std::unique_ptr<QPrinter> FPrinter;
+  std::shared_ptr<QPrinter> FPrinter;
   std::unique_ptr<TPLPrintContext> FPrintContext;
   TRef<TPLDocument> FPrintDoc;
   std::int32_t FSection = 1;

@@ -9,13 +9,10 @@
 // Threads: the GUI thread only.
 #pragma once
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QTimer>
-
 #include <memory>
 #include <utility>
 
+#include "platform/Dialogs.h"
 #include "runtime/objects/LookAgain.h"
 
 namespace vt {
@@ -28,8 +25,7 @@ void AskOutsideStep(TService* Service, TAsk Ask, TThen Then) {
     if (!held->Held()) return;
     if (auto answer = held->Run(Ask)) Then(*answer);
   };
-  if (!QCoreApplication::instance() || QThread::currentThread()->loopLevel() == 0) return asked();
-  QTimer::singleShot(0, QCoreApplication::instance(), std::move(asked));
+  OutsideThisStep(std::move(asked));
 }
 
 }  // namespace vt

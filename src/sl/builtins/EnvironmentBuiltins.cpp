@@ -8,6 +8,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
+#include "sl/interpreter/ScriptQuestion.h"
 #include "sl/text/FileStreams.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
@@ -43,6 +44,8 @@ struct TButtonLetter {
   char Letter;
   TMsgDlgBtn Button;
 };
+// The answer of a box closed without any of its buttons.
+constexpr char kNoLetter = '-';
 constexpr TButtonLetter kButtonLetters[] = {{'Y', mbYes},   {'N', mbNo},    {'O', mbOK},    {'C', mbCancel},
                                             {'A', mbAbort}, {'R', mbRetry}, {'I', mbIgnore}};
 
@@ -50,6 +53,13 @@ const TButtonLetter* ButtonOfLetter(char Letter) {
   for (const TButtonLetter& b : kButtonLetters)
     if (b.Letter == Letter) return &b;
   return nullptr;
+}
+
+// The letter of the button that gave Result; none when the dialog showed no such button.
+char AnswerLetter(TModalResult Result, TMsgDlgButtons Shown) {
+  for (const TButtonLetter& b : kButtonLetters)
+    if (Shown & MsgDlgButton(b.Button) && ButtonResult(b.Button) == Result) return b.Letter;
+  return kNoLetter;
 }
 
 bool DialogKind(std::string_view TypeText, TMsgDlgType& Kind) {
@@ -196,27 +206,31 @@ void TSLDaysUntilNowProcedure::Execute(TSLContext* Context) {
 
 void TSLBeepProcedure::Execute(TSLContext*) { Beep(); }
 
+// The box is asked outside the script's step (see ScriptQuestion.h); the procedure runs
+// again with the letter of the answer.
 void TSLMsgDlgProcedure::Execute(TSLContext* Context) {
+  TContextInterface* ci = Context->ContextInterface();
   TSLStack* ops = Operands(Context);
-  const AnsiString letters = UpperCaseAnsi(TextOperand(ops, 0));
-  const AnsiString typeText = TextOperand(ops, 1);
-  const AnsiString text = TextOperand(ops, 2);
-  Drop(ops, 3);
-  // No letters at all: an OK button, so that the dialog can be closed.
-  TMsgDlgButtons buttons = letters.empty() ? MsgDlgButton(mbOK) : 0;
-  for (char letter : letters) {
-    const TButtonLetter* b = ButtonOfLetter(letter);
-    if (!b) return RaiseStandardError(Context, u"illegal button AnsiChar");
-    buttons |= MsgDlgButton(b->Button);
+  if (GetUserValue(ci) == 0) {
+    const AnsiString letters = UpperCaseAnsi(TextOperand(ops, 0));
+    const AnsiString typeText = TextOperand(ops, 1);
+    const WideString text = AnsiToWide(TextOperand(ops, 2));
+    Drop(ops, 3);
+    // No letters at all: an OK button, so that the dialog can be closed.
+    TMsgDlgButtons buttons = letters.empty() ? MsgDlgButton(mbOK) : 0;
+    for (char letter : letters) {
+      const TButtonLetter* b = ButtonOfLetter(letter);
+      if (!b) return RaiseStandardError(Context, u"illegal button AnsiChar");
+      buttons |= MsgDlgButton(b->Button);
+    }
+    TMsgDlgType kind = mtInformation;
+    if (!DialogKind(typeText, kind)) return RaiseStandardError(Context, u"illegal dialog type AnsiChar");
+    if (!AskOutsideSlice(ci, [=] { return AnswerLetter(MessageDlg(text, kind, buttons), buttons); })) return;
   }
-  TMsgDlgType kind = mtInformation;
-  if (!DialogKind(typeText, kind)) return RaiseStandardError(Context, u"illegal dialog type AnsiChar");
-  const TModalResult result = MessageDlg(AnsiToWide(text), kind, buttons);
+  const char letter = static_cast<char>(TakeAnswer(ci));
   // Only a button the dialog showed counts.
-  for (const TButtonLetter& b : kButtonLetters)
-    if (buttons & MsgDlgButton(b.Button) && ButtonResult(b.Button) == result)
-      return PushNew<TSLString>(ops, AnsiToWide(std::string(1, b.Letter)));
-  RaiseStandardError(Context, u"illegal msgdlg result");
+  if (letter == kNoLetter) return RaiseStandardError(Context, u"illegal msgdlg result");
+  PushNew<TSLString>(ops, AnsiToWide(std::string(1, letter)));
 }
 
 }  // namespace vt

@@ -74,6 +74,16 @@ TEST(ModalStepsScripts, NothingReachesTheDriveThatWentWhileAScriptsStepWasOpen) 
         {.Name = "FileDialog.Execute",
          .Open = ScriptStep("/d 1 FileDialog def '*.txt' 'Text files' d.AddFilter d.Execute [B d.GetFileName pop] if"),
          .Use = AbortEveryScript},
+        // The script ends while its box is open in the removal pass.
+        {.Name = "MsgDlg",
+         .Open = ScriptStep("/d Device def 'BOX2' d.AssignDevice 'Sweep' 'C' 'YNC' MsgDlg pop d.GetServiceCount pop"),
+         .Remove = [](const char*) { AbortEveryScript(); },
+         .Use = AbortEveryScript,
+         .Allowed = {"Device not assigned"}},
+        {.Name = "PrintService.CreateDoc",
+         .Open = ScriptStep("/p PrintService def p.CreateDoc [B p.BeginPrint 'x' p.AddText p.FinishPrint] if"),
+         .Remove = [](const char*) { AbortEveryScript(); },
+         .Use = AbortEveryScript},
         {.Name = "Script task manager, Abort", .Open = [](const char*) { return AbortFromTheTaskManager(); },
          .Use = AbortEveryScript},
     });
