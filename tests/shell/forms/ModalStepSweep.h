@@ -290,6 +290,8 @@ class TModalStepSweep {
   void Tick() {
     switch (FRun.Step) {
       case 1:
+        // A dialog that the last run's button opened in turn may show only now.
+        if (QApplication::activeModalWidget()) return CloseLeftOpen();
         if (!FRun.Ready("Box1") || !TheCommander() || DeviceManager()->DeviceExists(Drive)) return;
         FRun.Login();
         ++FRun.Step;

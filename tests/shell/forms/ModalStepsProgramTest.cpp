@@ -90,12 +90,8 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
   ExpectChildPasses([] {
     SetOpenDocumentHandler([](const std::filesystem::path&) { return true; });
     return SweepModalSteps({
-#ifndef VT_ADDRESS_SANITIZER
-        // The dialog keeps the user but not the password: its login fails as such. Under the
-        // sanitizer on a loaded machine the program was once left waiting on that login for
-        // good after its OK; until that is found, the case runs in the other builds only.
+        // The dialog keeps the user but not the password: its login fails as such.
         {.Name = "Login of another drive", .Open = Command("LoginAct"), .Allowed = {"Wrong password!"}},
-#endif
         // Nothing answers a scan on loopback.
         {.Name = "ETH scan", .Open = Command("ETHScanningAct"), .Allowed = {"No drive answered the Ethernet scan"}},
         {.Name = "Create Offline", .Open = Command("acCreateOffline")},
