@@ -94,7 +94,8 @@ void TParameterService::DefaultParameters(std::uint8_t Mask, bool Debug) {
     LogError(Format("%s.DefaultParameters: %s", ClassName(), CurrentExceptionText()));
     FState = stReady;
     DefRotFlag = false;
-    MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK));
+    // Told from the event loop: the callers go on with the drive, which may go meanwhile.
+    OutsideThisStep([] { MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK)); });
   }
 }
 

@@ -189,13 +189,25 @@ QDialog* OverTheWizard() {
   return dynamic_cast<TMotorWizardDialog*>(dialog) ? nullptr : dialog;
 }
 
-// The wizard opened while the motor data folder lacks the drive's actuator file.
-bool WizardWithoutItsFile(const char* Device) {
-  TWizardFolders folders = MotWizardManager->CurrentFolders();
-  folders.MotorData += u"Missing/";
-  MotWizardManager->Folders = folders;
-  return WizardOpened(Device);
+// The wizard opened on the folders Change makes of the program's; they are the
+// program's again after the run.
+std::function<bool(const char*)> WizardIn(void (*Change)(TWizardFolders&)) {
+  return [Change](const char* Device) {
+    TWizardFolders folders = MotWizardManager->CurrentFolders();
+    Change(folders);
+    MotWizardManager->Folders = folders;
+    return WizardOpened(Device);
+  };
 }
+
+void ProgramFolders() { MotWizardManager->Folders.reset(); }
+
+// The motor data folder lacks the drive's actuator file.
+void WithoutItsFile(TWizardFolders& Folders) { Folders.MotorData += u"Missing/"; }
+
+// The user definition folder holds a module file: Change Actuator asks first from which
+// folder the file comes.
+void WithModuleFiles(TWizardFolders& Folders) { Folders.UserDefinitions = Folders.Program + u"Motors/"; }
 
 // The finish check's rows taken as they are; no step of its own.
 QDialog* CheckPassed() {
@@ -245,13 +257,18 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
          .File = MotorFile(u"VX-SS1020.adf"),
          .Allowed = {WizardEnded},
          .Through = {"open dialog"}},
+        {.Name = "Motor wizard Change Actuator, the folder",
+         .Open = WizardIn(WithModuleFiles),
+         .Step = InWizard(&D::NewMotBtn, OverTheWizard),
+         .Use = ProgramFolders,
+         .Allowed = {WizardEnded}},
         {.Name = "Motor wizard add a parameter",
          .Open = WizardOpened,
          .Step = InWizard(&D::AddParameterAct, OverTheWizard),
          .Allowed = {WizardEnded}},
         {.Name = "Motor wizard without the drive's actuator file",
-         .Open = WizardWithoutItsFile,
-         .Use = [] { MotWizardManager->Folders.reset(); },
+         .Open = WizardIn(WithoutItsFile),
+         .Use = ProgramFolders,
          .Allowed = {WizardEnded}},
     });
   });

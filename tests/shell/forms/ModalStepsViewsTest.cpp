@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ModalStepSweep.h"
 #include "logs/forms/EventLogView.h"
 #include "logs/forms/ProcMonitForm.h"
@@ -17,6 +19,9 @@
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "oscilloscope/forms/OsciItemsView.h"
 #include "oscilloscope/forms/OsciSetView.h"
+#include "parameters/forms/DefaultParametersForm.h"
+#include "parameters/forms/ParameterView.h"
+#include "runtime/files/ProgramFolders.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/MotorReadForm.h"
 #include "variables/VariableSection.h"
@@ -257,6 +262,59 @@ TEST(ModalStepsViews, Variables) {
          },
          .Remove = RemoveSweptSection},
     });
+  });
+}
+
+// ---- The parameters ----
+
+// The view of the drive's monitor with its UPID parameter selected; its UPID Browser
+// triggered once it offers it.
+bool BrowsedMonitoredUPID(const char* Device) {
+  auto* form = EntryPage<TParAppViewForm>(Device, "Parameters\\Motion\\Monitor");
+  if (!form) return false;
+  const QList<QTreeWidgetItem*> rows = form->ListView->findItems("Monitored UPID", Qt::MatchExactly);
+  if (rows.isEmpty()) return false;
+  form->ListView->setCurrentItem(rows.front());
+  form->UpdateValueEdit();
+  return form->UPIDBrowserAct->isVisible() && TriggerWhenEnabled(form->UPIDBrowserAct);
+}
+
+// The program folder's archives lose the parameter service's: the default procedure's
+// script cannot start.
+void WithoutTheDefaultScript() {
+  const fs::path archives = fs::path(WideToUtf8(WorkDir)) / "Archives";
+  if (!fs::is_symlink(archives)) return;
+  const fs::path staged = fs::read_symlink(archives);
+  fs::remove(archives);
+  fs::create_directory(archives);
+  for (const auto& entry : fs::directory_iterator(staged))
+    if (entry.path().filename() != "ParameterService.sla")
+      fs::create_symlink(entry.path(), archives / entry.path().filename());
+}
+
+// The instances to default taken as chosen; no step of its own.
+QDialog* InstancesChosen() {
+  if (auto* form = ShownModal<TDefParsForm>())
+    QTimer::singleShot(0, form, [form] {
+      if (form->isVisible()) form->accept();
+    });
+  return nullptr;
+}
+
+TEST(ModalStepsViews, Parameters) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Parameter view: UPID Browser", .Open = BrowsedMonitoredUPID},
+        {.Name = "Default Parameters, the script cannot start",
+         .Open =
+             [](const char* Device) {
+               WithoutTheDefaultScript();
+               return Trigger("Default", Device);
+             },
+         .Step = InstancesChosen},
+    },
+    // A tree the drive's parameters can be defaulted in.
+    {"--parameter=1377,2,4,128"});
   });
 }
 
