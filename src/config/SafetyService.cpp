@@ -92,7 +92,10 @@ void TakeOutOfParent(TModelItem* AModel) {
   if (TModelItem* parent = AModel->Parent()) parent->RemoveChild(AModel);
 }
 
-void Message(const AnsiString& Text) { ShowMessage(AnsiToWide(Text)); }
+bool ShowBox(AnsiString& Text) {
+  ShowMessage(AnsiToWide(Text));
+  return true;
+}
 
 TSafetyDateTime LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -337,6 +340,10 @@ void TSafetyService::AskOutside(TDialog Dialog, bool (*Ask)(TDialog&), std::func
       });
 }
 
+void TSafetyService::Tell(const AnsiString& Text) {
+  AskOutside<AnsiString>(Text, ShowBox, [this](const AnsiString&) { Wake(); });
+}
+
 void TSafetyService::AskLogin() {
   TSafetyLoginDialog dialog;
   dialog.Caption = u"Login";
@@ -533,13 +540,12 @@ void TSafetyService::VerifyAnswer(const TSafetyAnswer& Answer) {
   Wake();
 }
 
-// A wrong check byte only warns; a status neither last, more nor failed asks again.
+// A wrong check byte only warns; a status neither last, more nor failed asks again. A
+// failed segment says only that it failed.
 void TSafetyService::SegmentAnswer(const TSafetyAnswer& Answer) {
-  if (Answer.Complete && !Answer.CheckByteRight) Message("Wrong check sum!");
   const TSegmentStatus status = SegmentStatus(Answer);
-  if (status == ssFailed) {
-    StepFailed(AnswerFailure(Answer));
-  } else if (status != ssOther) {
+  if (status == ssFailed) return StepFailed(AnswerFailure(Answer));
+  if (status != ssOther) {
     const bool first = FWorkState == wsASCIIReport;
     FReportBytes = first ? Answer.Data : FReportBytes + Answer.Data;
     ASCII_Report = first ? AnsiToWide(Answer.Data) : ASCII_Report + AnsiToWide(Answer.Data);
@@ -552,6 +558,7 @@ void TSafetyService::SegmentAnswer(const TSafetyAnswer& Answer) {
       FWorkState = wsReady;
     }
   }
+  if (Answer.Complete && !Answer.CheckByteRight) return Tell("Wrong check sum!");
   Wake();
 }
 
@@ -566,9 +573,8 @@ void TSafetyService::ValidateAnswer(const TSafetyAnswer& Answer) {
   if (!PlainAnswer(Answer)) return StepFailed(AnswerFailure(Answer));
   ValidationEnded();
   FWorkState = wsLogoutAfterValidation;
-  Message(FStatusService->GetRunning() ? "Safety Parameters Validation successfully. The drive is going to be reset!"
-                                       : "Safety Parameters Validation successfully.");
-  Wake();
+  Tell(FStatusService->GetRunning() ? "Safety Parameters Validation successfully. The drive is going to be reset!"
+                                    : "Safety Parameters Validation successfully.");
 }
 
 void TSafetyService::ValidationEnded() {
@@ -606,7 +612,7 @@ void TSafetyService::PasswordChanged() {
   FNewPassword.clear();
   FFailure.clear();
   FWorkState = wsReady;
-  Message("Password successfull changed!");
+  Tell("Password successfull changed!");
 }
 
 // The check refused for a wrong login: the new password does not hold.
@@ -658,8 +664,7 @@ void TSafetyService::StepFailed(const AnsiString& Failure) {
 
 void TSafetyService::Refused(const AnsiString& Text) {
   FWorkState = wsReady;
-  Message(Text);
-  Wake();
+  Tell(Text);
 }
 
 void TSafetyService::Failed(const AnsiString& Message) {

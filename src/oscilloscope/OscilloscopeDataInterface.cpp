@@ -5,6 +5,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/SettingsValues.h"
 #include "platform/Exceptions.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
@@ -31,20 +32,39 @@ void TOsciDataInterface::GetDataInfo(int AIndex, TDataItem* ADataItem) {
 
 void TOsciDataInterface::Execute(TExecuteControl* ExecCtrl) {
   auto* item = static_cast<TDataItem*>(ExecCtrl->Data());
+  // A put that waited for its answer has made its recording.
+  const bool answered = ExecCtrl->Status() == 1;
+  ExecCtrl->SetStatus(0);
   switch (ExecCtrl->Command()) {
     case dcGetData:
       if (const TOsciClient* client = FOwner->GetClient(FOwner->GetClientIndex(WideToAnsi(item->GetDataName()))))
         PutObject(*item->DataDict(), u"Data", FOwner->ClientDictionary(*client).get());
       break;
     case dcPutData:
-      FOwner->AddClient(WideToAnsi(item->GetDataName()),
-                        CheckedCast<TSLNamedCollection>(item->DataDict()->GetObjWithName(u"Data")), true);
+      if (!answered) PutData(*ExecCtrl, *item);
       break;
     case dcBegin: FOwner->Provider().BeginUpdate(); break;
     case dcEnd: FOwner->Provider().EndOfUpdate(); break;
     default: break;
   }
-  ExecCtrl->SetStatus(0);
+}
+
+// A recording of another drive type's configuration: whether its samples are fitted to
+// this drive is asked first, the load waiting for the answer (AskOutsideStep.h).
+void TOsciDataInterface::PutData(TExecuteControl& ExecCtrl, const TDataItem& Item) {
+  const std::string name = WideToAnsi(Item.GetDataName());
+  const TRef<TSLNamedCollection> data(CheckedCast<TSLNamedCollection>(Item.DataDict()->GetObjWithName(u"Data")));
+  if (!FOwner->LoadedOfAnotherDriveType()) {
+    FOwner->AddClient(name, data.get(), true);
+    return;
+  }
+  ExecCtrl.Wait(this);
+  ExecCtrl.SetStatus(1);
+  AskOutsideStep(FOwner, AskToFitSamples, [this, name, data](bool Fit) {
+    FOwner->AddClient(name, data.get(), true, Fit);
+    TExecuteControl* control = CurrentExecCtrl();
+    if (control && control->WaitingObject() == this) control->Continue(this);
+  });
 }
 
 }  // namespace vt

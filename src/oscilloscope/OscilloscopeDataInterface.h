@@ -1,7 +1,9 @@
 // The oscilloscope service's data interface "Oscilloscope": each recording is one data
 // item of a drive configuration (type and path "Oscilloscope", version 1, named by the
 // recording), its "Data" the recording dictionary; loading one makes the recording anew,
-// marked as imported. A save or load is one update of the service's provider.
+// marked as imported; one of another drive type's configuration waits for the question
+// whether its samples are fitted to this drive. A save or load is one update of the
+// service's provider.
 //
 // Threads: the GUI thread only; Execute runs in a step of the module service's execute
 // control.
@@ -28,6 +30,8 @@ class TOsciDataInterface : public TDataInterface {
   TOsciService* Owner() const { return FOwner; }
 
  private:
+  void PutData(TExecuteControl& ExecCtrl, const TDataItem& Item);
+
   TOsciService* const FOwner;
 };
 

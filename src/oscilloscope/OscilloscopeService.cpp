@@ -10,6 +10,7 @@
 #include "comm/client/TalkClient.h"
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/ModelTree.h"
 #include "devices/services/BlockTransfer.h"
 #include "devices/services/ModuleService.h"
@@ -22,6 +23,7 @@
 #include "oscilloscope/ScopeTelegrams.h"
 #include "oscilloscope/SettingsValues.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/TextConversion.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
@@ -39,6 +41,8 @@ namespace {
 constexpr std::int32_t OsciImage = 16;
 // Where new cursors stand, in pixels of the graph.
 constexpr double Cursor1Start = 200, Cursor2Start = 600;
+// The first characters of the drive's type parameter name the drive type.
+constexpr std::size_t DriveTypeLength = 5;
 const char16_t* const DefaultFileName = u"Configurations\\VXC\\Default.vxc2";
 const char* const DefaultRecordingName = "Default";
 const char* const ReadyText = "Ready";
@@ -263,10 +267,11 @@ void TOsciService::PutOnChannel(const std::string& Recording, int Channel, const
   channel.FVarDisplayModeStr = Var.FDisplayMode;
 }
 
-void TOsciService::ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict) {
+void TOsciService::ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict,
+                                      std::optional<bool> FitSamples) {
   if (const TSLNamedCollection* general = Entry(Dict, u"GeneralSettings")) {
     Client.FGeneralSettings = std::make_unique<TGeneralSettings>(general);
-    Client.SetSamplesCorrect(this);
+    Client.SetSamplesCorrect(this, FitSamples);
   }
   Client.FDisplaySettings = std::make_unique<TDisplaySettings>(Entry(Dict, u"DisplaySettings"));
   Client.FPrintSettings = std::make_unique<TPrintSettings>(Entry(Dict, u"PrintSettings"), FParameterService, FVariableService);
@@ -293,7 +298,17 @@ TOsciClient* TOsciService::Adopt(std::unique_ptr<TOsciClient> Client, bool Impor
   return client;
 }
 
-TOsciClient* TOsciService::AddClient(std::string ClientName, const TSLNamedCollection* Dict, bool Import) {
+bool TOsciService::LoadedOfAnotherDriveType() const {
+  if (!FModuleService || !FParameterService) return false;
+  const std::string configured = WideToAnsi(FModuleService->ImportDeviceType());
+  TParameter* type = FParameterService->FindParameterWithDeviceUPID(DeviceTypeUPID);
+  const std::string drive = type ? type->GetStrValue() : std::string();
+  return configured.size() >= DriveTypeLength && drive.size() >= DriveTypeLength &&
+         configured.compare(0, DriveTypeLength, drive, 0, DriveTypeLength) != 0;
+}
+
+TOsciClient* TOsciService::AddClient(std::string ClientName, const TSLNamedCollection* Dict, bool Import,
+                                     std::optional<bool> FitSamples) {
   TOsciClient* added = nullptr;
   try {
     ReadjustSettingsName(ClientName, ClientNames());
@@ -301,7 +316,7 @@ TOsciClient* TOsciService::AddClient(std::string ClientName, const TSLNamedColle
     client->FName = ClientName;
     client->FCursor1TimePosition = client->FCursor1TimePosOld = Cursor1Start;
     client->FCursor2TimePosition = client->FCursor2TimePosOld = Cursor2Start;
-    ReadClientSettings(*client, Dict);
+    ReadClientSettings(*client, Dict, FitSamples);
     added = Adopt(std::move(client), Import);
     if (Dict && Dict->NameExists(u"ChanDataArray")) {
       const auto* data = CheckedCast<TSLCollection>(Dict->GetObjWithName(u"ChanDataArray"));

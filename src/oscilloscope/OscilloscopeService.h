@@ -116,8 +116,13 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
 
   // ---- The recordings ----
   // A recording of a unique name from Dict (a recording file's or configuration item's
-  // data; defaults for what it lacks); none when it fails.
-  TOsciClient* AddClient(std::string ClientName, const TSLNamedCollection* Dict, bool Import);
+  // data; defaults for what it lacks); none when it fails. FitSamples: the answer whether
+  // its samples are fitted to this drive, asked already (see LoadedOfAnotherDriveType).
+  TOsciClient* AddClient(std::string ClientName, const TSLNamedCollection* Dict, bool Import,
+                         std::optional<bool> FitSamples = std::nullopt);
+  // Whether the configuration loaded last is another drive type's: the samples of the
+  // recordings made then may be fitted to this drive.
+  bool LoadedOfAnotherDriveType() const;
   // The "Oscilloscope" items of the data folder's "Default.vxc2"; without the file an
   // empty list gets one recording "Default". False when the file is missing or unread.
   bool AddClientWithCheckForDefault();
@@ -186,7 +191,7 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   bool SiblingsStarted() const;
   void StartOffline();
   // The recording's settings from Dict, each missing one the defaults.
-  void ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict);
+  void ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict, std::optional<bool> FitSamples);
   // Named, connected, timed and in the tree: the end of every way a recording is made.
   TOsciClient* Adopt(std::unique_ptr<TOsciClient> Client, bool Import);
   // Frees a half-made recording (nothing for none).

@@ -5,18 +5,15 @@
 #include <exception>
 #include <utility>
 
-#include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
-#include "parameters/service/ParameterService.h"
-#include "parameters/values/Parameter.h"
-#include "parameters/values/StringParameters.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/objects/FreedNotice.h"
 #include "sl/values/Dictionary.h"
 #include "variables/VariableItem.h"
@@ -34,8 +31,6 @@ constexpr int PreviewLevel = 1;
 // Preview items 0 and 1 feed no channel; item i feeds channel i - 2.
 constexpr int PreviewFirstChannelItem = 2;
 constexpr double PreviewDivisionShare = 0.15;
-// The parameter holding the drive's type, whose first characters name it.
-constexpr std::size_t DriveTypeLength = 5;
 
 [[noreturn]] void Refuse(const char* What) { throw Exception(std::string("TOsciClient") + What); }
 
@@ -346,35 +341,52 @@ std::int32_t TOsciClient::GetDelayPeriods() {
   return periods;
 }
 
-void TOsciClient::SetSamplesCorrect(TOsciService* Service) {
+bool AskToFitSamples() {
+  return MessageDlg(u"Should the number of samples in the oscilloscope optimized for this drive?", mtConfirmation,
+                    MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes;
+}
+
+void TOsciClient::SetSamplesCorrect(TOsciService* Service, std::optional<bool> Fit) {
   try {
-    TModuleService* modules = Service->ModuleService();
-    TParameterService* parameters = Service->ParameterService();
-    if (!modules || !parameters) return;
-    const std::string configured = WideToAnsi(modules->ImportDeviceType());
-    TParameter* typeParameter = parameters->FindParameterWithDeviceUPID(DeviceTypeUPID);
-    const std::string drive = typeParameter ? typeParameter->GetStrValue() : std::string();
-    if (configured.size() < DriveTypeLength || drive.size() < DriveTypeLength ||
-        configured.compare(0, DriveTypeLength, drive, 0, DriveTypeLength) == 0)
-      return;
-    if (MessageDlg(u"Should the number of samples in the oscilloscope optimized for this drive?", mtConfirmation,
-                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes) {
-      std::int64_t bytes = 0;
-      for (const auto& setting : FGeneralSettings->ChanSetLst) {
-        if (!setting->FChannelOn || setting->FVarName.empty()) continue;
-        TVarItem* var = FindSettingVariable(Service->VariableService(), setting->FDirName, setting->FVarName);
-        if (var)
-          bytes += var->GetDataSize();
-        else
-          ShowMessage(AnsiToWide("Variable with UPID " + setting->FVarName + "not found."));
-      }
-      if (bytes > 0) FGeneralSettings->FNrOfSamples = static_cast<std::int32_t>(Service->GetTotBufSize() / bytes);
-    }
+    if (!Service->LoadedOfAnotherDriveType()) return;
     for (int i = Service->GetNumOfChan(); i < FGeneralSettings->GetChanSetCount(); ++i)
       FGeneralSettings->GetChannelSettings(i).FChannelOn = false;
+    if (Fit) {
+      if (*Fit) FitSamples(*Service);
+      return;
+    }
+    // Asked once the job that adds the recording has ended its step: the question must
+    // not hold the scheduler, nor a log-out.
+    AskOutsideStep(this, AskToFitSamples, [this, Service](bool Yes) {
+      if (Yes) FitSamples(*Service);
+    });
   } catch (const std::exception& e) {
-    LogError(std::string("TOsciClient.SetSamplesCorrect: ") + e.what());
-    ShowMessage(u"There was an error by optimize the number of samples");
+    SamplesNotFitted(e);
+  }
+}
+
+void TOsciClient::SamplesNotFitted(const std::exception& E) {
+  LogError(std::string("TOsciClient.SetSamplesCorrect: ") + E.what());
+  ShowMessage(u"There was an error by optimize the number of samples");
+}
+
+// The service owns the recording: while the recording is there, so is the service.
+void TOsciClient::FitSamples(TOsciService& Service) {
+  try {
+    std::int64_t bytes = 0;
+    for (const auto& setting : FGeneralSettings->ChanSetLst) {
+      if (!setting->FChannelOn || setting->FVarName.empty()) continue;
+      TVarItem* var = FindSettingVariable(Service.VariableService(), setting->FDirName, setting->FVarName);
+      if (var)
+        bytes += var->GetDataSize();
+      else
+        ShowMessage(AnsiToWide("Variable with UPID " + setting->FVarName + "not found."));
+    }
+    if (bytes <= 0) return;
+    TUpdateBracket<TServiceProvider> bracket(&Service.Provider());
+    FGeneralSettings->FNrOfSamples = static_cast<std::int32_t>(Service.GetTotBufSize() / bytes);
+  } catch (const std::exception& e) {
+    SamplesNotFitted(e);
   }
 }
 

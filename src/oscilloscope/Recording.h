@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ using PNotifyAction = std::function<void(std::int32_t Value)>;
 
 // The message box every refused or failed recording and service operation shows.
 inline constexpr const char16_t* OsciErrorText = u"Error code 4F534349";
+
+// Whether the samples of a recording of another drive type's configuration are fitted
+// to this drive: the user's answer.
+bool AskToFitSamples();
 
 class TOsciClient {
  public:
@@ -82,7 +87,9 @@ class TOsciClient {
   // Makes the edited settings active and gives the channels their descriptions.
   void SaveActSetInfo();
   // After loading settings of another drive type: offers to fit the samples to the drive.
-  void SetSamplesCorrect(TOsciService* Service);
+  // Fit: the answer asked already; none: the question is asked once the step that adds
+  // the recording has ended, the samples fitted then while the recording is still there.
+  void SetSamplesCorrect(TOsciService* Service, std::optional<bool> Fit);
   // Feeds the "Preview" section's values into the channels; FirstFlag starts them afresh.
   void SetPreviewData(bool FirstFlag);
   // Copies Client's samples into the channels of the same index.
@@ -145,6 +152,9 @@ class TOsciClient {
   void DoConnect(TOsciService* Service, bool Import);
   void ResolveChannels();
   void ResolveTriggers();
+  // SetSamplesCorrect's answer Yes: the samples the drive's buffer holds for the channels on.
+  void FitSamples(TOsciService& Service);
+  void SamplesNotFitted(const std::exception& E);
   // k of the active settings: round(RecTime / ((NrOfSamples − 1) × t)); none where the
   // settings give no such number.
   std::optional<std::int64_t> IncrementsPerSample(double IncrTime) const;

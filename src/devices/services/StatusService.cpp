@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "sl/interpreter/Interpreter.h"
@@ -365,19 +366,22 @@ void TStatusService::StatusAnswer(TTalkActor* Actor) {
 }
 
 // Over Ethernet the dialog waits for the third swapped answer in a row; the answers
-// before it count as "Retry".
+// before it count as "Retry". The dialog is shown once this step has ended: shown inside
+// it, it held the scheduler, and with it a log-out; the answers meanwhile wait for it.
 void TStatusService::SwappedDrive(std::uint8_t PrevQD02) {
   SetMainState(StateOtherDrive, PrevQD02);
-  const bool ask = FOwner->InterfaceType != ifEthernet || ++FIPSendCounter >= SwappedAnswersBeforeDialog;
-  if (ask &&
-      ShowConnectionLostDialog(AnsiToWide(LinkText() + "Device has changed! Please reconnect the original device.")) ==
-          mrCancel) {
+  if (FAskingSwapped) return;
+  if (FOwner->InterfaceType == ifEthernet && ++FIPSendCounter < SwappedAnswersBeforeDialog)
+    return SetMainState(StateRequestFailed, PrevQD02);
+  FAskingSwapped = true;
+  const WideString text = AnsiToWide(LinkText() + "Device has changed! Please reconnect the original device.");
+  AskOutsideStep(this, [text] { return ShowConnectionLostDialog(text); }, [this](TModalResult Answer) {
+    FAskingSwapped = false;
+    FIPSendCounter = 0;
+    if (Answer != mrCancel) return SetMainState(StateRequestFailed, FQD02State);
     FGoOfflineRequest = true;
     FSendLogout = false;
-    return;
-  }
-  SetMainState(StateRequestFailed, PrevQD02);
-  if (ask) FIPSendCounter = 0;
+  });
 }
 
 AnsiString TStatusService::LinkText() const {

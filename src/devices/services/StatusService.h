@@ -139,6 +139,8 @@ class TStatusService : public TDeviceService, public TStatusGoOffline {
   bool FSendLogout = false;
   // Swapped-drive answers in a row over Ethernet.
   std::uint32_t FIPSendCounter = 0;
+  // The swapped drive's dialog is open: one at a time.
+  bool FAskingSwapped = false;
   bool FShutDownRequest = false;
   AnsiString FFileName;
   bool FDebugMode = false;

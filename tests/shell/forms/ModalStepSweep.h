@@ -67,6 +67,9 @@ struct TModalStepCase {
   // Texts of the questions on the way to the step, each answered with its first button
   // (Yes) before the step opens.
   std::vector<std::string> Through;
+  // Texts of plain boxes (ShowMessage) that are the step once the case has opened it; any
+  // other box is a report.
+  std::vector<std::string> Boxes;
 };
 
 // Logs out a drive from inside a step: true once it has gone, within the deadline.
@@ -114,7 +117,8 @@ class TModalStepSweep {
   explicit TModalStepSweep(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {})
       : FCases(std::move(Cases)), FSerial({DrivePty(FDir), "--user-password="}), FUdp(Udp4(std::move(DriveOptions))),
         FRun(FHome, FDir, FProgram) {
-    FRun.KeepShownMessages();
+    SetShowMessageHandler([this](const std::u16string& Text) { Shown(WideToUtf8(Text)); });
+    TheDrive() = &FUdp;
     std::ofstream(FHome.Path() / "chosen.txt") << "1\n";
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
       return Asked(WideToUtf8(Text), OfferedAnswers(Buttons), mrCancel);
@@ -129,6 +133,12 @@ class TModalStepSweep {
       Printer.setOutputFileName(QString::fromStdString((FHome.Path() / "printed.pdf").string()));
       return Asked<bool>("print dialog", {true, false}, false);
     });
+  }
+
+  // The drive the cases are logged in to, for the faults a case sets on it.
+  static drivesim::TDriveSim*& TheDrive() {
+    static drivesim::TDriveSim* drive = nullptr;
+    return drive;
   }
 
   [[noreturn]] void Run() {
@@ -181,6 +191,12 @@ class TModalStepSweep {
     }
     StepOpened(Answers.size());
     return FButton < static_cast<int>(Answers.size()) ? Answers[FButton] : Otherwise;
+  }
+
+  // A plain box: the step when the case names it, else kept as a report.
+  void Shown(const std::string& Text) {
+    if (FRun.Step == 4 && Listed(Case().Boxes, Text)) return StepOpened(1);
+    FRun.Errors.push_back(Text);
   }
 
   std::u16string ChosenFile() const { return Case().File ? Case().File() : PathToWide(FHome.Path() / "chosen.txt"); }

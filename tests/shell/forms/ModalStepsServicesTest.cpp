@@ -3,6 +3,7 @@
 // question a service's job asks (the stop before a write or a load, the save of a changed
 // command table) must not hold the log-out.
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -12,10 +13,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "ModalStepSweep.h"
 #include "config/SafetyService.h"
 #include "config/forms/ConfigAppView.h"
+#include "config/forms/ChangePasswordDialog.h"
 #include "config/forms/ConfigPageDialogs.h"
 #include "config/forms/SafetyView.h"
 #include "controlpanel/CommandTableService.h"
@@ -24,6 +27,7 @@
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
 #include "parameters/service/ParameterService.h"
+#include "shell/forms/devices/PasswordDialog.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -104,6 +108,15 @@ bool AdvancedSave(const char* Device, const fs::path& File) {
   return true;
 }
 
+// Another drive answers in its place (another serial number): over Ethernet its third
+// answer asks, in the status service's job, whether to go offline.
+bool SwapTheDrive(const char* Device) {
+  if (!Service<TStatusService>(Device, "StatusService")) return false;
+  static int swaps = 0;
+  TModalStepSweep::TheDrive()->Set("serial=" + std::to_string(0x20000 + ++swaps));
+  return true;
+}
+
 TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   ExpectChildPasses([] {
     const TempFolder files;
@@ -116,6 +129,7 @@ TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
          .Open = [&](const char* Device) { return ExportWithChangedTable(Device, exported); }},
         {.Name = "Advanced Save: the items to export",
          .Open = [&](const char* Device) { return AdvancedSave(Device, exported); }},
+        {.Name = "Status: Connection Lost, another drive answers", .Open = SwapTheDrive},
     });
   });
 }
@@ -136,18 +150,27 @@ TParAppViewForm* LimitsView(const char* Device) {
   return form;
 }
 
+// Answers the dialog of that class once it shows, from a timer: a modal dialog's loop
+// holds the ticks.
+template <class T>
+void AnswerWhenShown(std::function<void(T*)> Answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, Answer = std::move(Answer)] {
+    T* dialog = ShownModal<T>();
+    if (!dialog) return;
+    timer->deleteLater();
+    Answer(dialog);
+  });
+  timer->start(20);
+}
+
 // The list of classes to save, answered with its first class once it shows: the save
 // dialog after it is the step.
 void ChooseFirstClass() {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer] {
-    auto* dialog = ShownModal<TSelectListDlg>();
-    if (!dialog) return;
-    timer->deleteLater();
-    dialog->findChild<QListWidget*>("ListBox")->setCurrentRow(0);
-    dialog->findChild<QPushButton*>("OKBtn")->click();
+  AnswerWhenShown<TSelectListDlg>([](TSelectListDlg* Dialog) {
+    Dialog->findChild<QListWidget*>("ListBox")->setCurrentRow(0);
+    Dialog->findChild<QPushButton*>("OKBtn")->click();
   });
-  timer->start(20);
 }
 
 TEST(ModalStepsServices, TheParameterView) {
@@ -216,6 +239,72 @@ std::function<bool(const char*)> SafetyAction(QAction* TSafetyViewForm::*Action)
 
 constexpr const char* StopQuestion = "Before the validation starts the Firmware will be stopped!";
 
+// The module's login, once it is asked, with its user and password.
+void LogInToTheModule() {
+  AnswerWhenShown<TPasswordDlg>([](TPasswordDlg* Dialog) {
+    Dialog->UserEdt->setText("admin");
+    Dialog->PasswordEdt->setText("safety");
+    Dialog->OKBtn->click();
+  });
+}
+
+// The safety view once a validation has read the module's report, its tab shown: the
+// firmware stopped first (no question), logged in, each group verified, the report read.
+TSafetyViewForm* ReportRead(const char* Device) {
+  TSafetyViewForm* form = SafetyView(Device);
+  if (!form) return nullptr;
+  if (form->ValidateAct->isEnabled()) {
+    form->GroupPageCtrl->setCurrentIndex(form->GroupPageCtrl->count() - 1);
+    form->UpdateActions();
+    return form;
+  }
+  if (Running(Device)) {
+    Service<TStatusService>(Device, "StatusService")->StopDevice();
+    return nullptr;
+  }
+  for (QAction* step : {form->RequestASCIIReportAct, form->VerifyParametersAct})
+    if (step->isEnabled()) {
+      step->trigger();
+      return nullptr;
+    }
+  if (!Service<TSafetyService>(Device, "SafetyService")->ReadyForVerification()) {
+    LogInToTheModule();
+    form->StartValidation->trigger();
+  }
+  return nullptr;
+}
+
+// The action of the safety view with the report read, triggered from the event loop.
+std::function<bool(const char*)> ReportAction(QAction* TSafetyViewForm::*Action) {
+  return [Action](const char* Device) {
+    TSafetyViewForm* form = ReportRead(Device);
+    if (!form || !(form->*Action)->isEnabled()) return false;
+    QTimer::singleShot(0, form->*Action, &QAction::trigger);
+    return true;
+  };
+}
+
+// The password changed to the one it is: the module's box that it changed is the step.
+bool PasswordChanged(const char* Device) {
+  if (!SafetyAction(&TSafetyViewForm::ChangePasswordAct)(Device)) return false;
+  AnswerWhenShown<TChangePasswordDlg>([](TChangePasswordDlg* Dialog) {
+    for (QLineEdit* edit : {Dialog->CurrentPasswordEdt, Dialog->NewPasswordEdt, Dialog->ConfirmNewPasswordEdt})
+      edit->setText("safety");
+    Dialog->OKBtn->click();
+  });
+  return true;
+}
+
+// The parameter view's "Validate Safety Parameters": the safety view, modal.
+bool ModalSafetyView(const char* Device) {
+  auto* form = Page<TParAppViewForm>(Device, "Parameters");
+  if (!form || !Service<TSafetyService>(Device, "SafetyService")) return false;
+  form->ValidateSafParsActUpdate();
+  if (!form->ValidateSafParsAct->isEnabled()) return false;
+  QTimer::singleShot(0, form->ValidateSafParsAct, &QAction::trigger);
+  return true;
+}
+
 TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
   ExpectChildPasses([] {
     return SweepModalSteps(
@@ -230,6 +319,14 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
              .Open = SafetyAction(&TSafetyViewForm::StartValidation),
              .Through = {StopQuestion}},
             {.Name = "Safety Module: Change Password", .Open = SafetyAction(&TSafetyViewForm::ChangePasswordAct)},
+            {.Name = "Safety Module: Change Password, the box that it changed",
+             .Open = PasswordChanged,
+             .Step = [] { return static_cast<QDialog*>(nullptr); },
+             .Boxes = {"Password successfull changed!"}},
+            {.Name = "Safety Module: Save ASCII Report", .Open = ReportAction(&TSafetyViewForm::SaveASCIIReportAct)},
+            {.Name = "Safety Module: Print ASCII Report", .Open = ReportAction(&TSafetyViewForm::PrintAct)},
+            {.Name = "Safety Module: Validate Parameters", .Open = ReportAction(&TSafetyViewForm::ValidateAct)},
+            {.Name = "Parameter view: Validate Safety Parameters", .Open = ModalSafetyView},
             {.Name = "Config page: leaving it",
              .Open =
                  [](const char* Device) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "ModalStepSweep.h"
+#include "devices/services/ModuleService.h"
+#include "devices/services/StatusService.h"
 #include "logs/forms/EventLogView.h"
 #include "logs/forms/ProcMonitForm.h"
 #include "oscilloscope/OscilloscopeService.h"
@@ -22,6 +24,8 @@
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
 #include "runtime/files/ProgramFolders.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Dictionary.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/MotorReadForm.h"
 #include "variables/VariableSection.h"
@@ -100,8 +104,36 @@ void RemoveFirstRecording(const char* Device) {
   service->RemoveClientAt(0);
 }
 
+// Stops the drive; true once it stands.
+bool Stands(const char* Device) {
+  auto* status = DeviceManager()->GetDevice(Device)->Sibling<TStatusService>("StatusService");
+  if (!status || status->ServiceStatus() != dsStarted) return false;
+  if (!status->GetRunning()) return true;
+  status->StopDevice();
+  return false;
+}
+
+// A configuration of the drive saved once into File, then loaded as another drive type's
+// into the standing drive: the recording it brings asks whether to fit its samples.
+bool LoadAsAnotherDrives(const char* Device, const std::filesystem::path& File) {
+  auto* module = DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
+  if (!module || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle || !Stands(Device)) return false;
+  if (!std::filesystem::exists(File)) {
+    module->SaveAllWithFeedback(File.string(), nullptr);
+    return false;
+  }
+  const TRef<TSLStorageObject> file(TheStorageManager().GetObject(File.string()));
+  auto* configuration = CheckedCast<TSLDictionary>(file->GetData());
+  CheckedCast<TSLDictionary>(configuration->GetObjWithName(u"Info"))->SetStrWithName(u"DeviceType", u"ZX900 Other");
+  module->SetDataDict(configuration);
+  module->LoadDict();
+  return true;
+}
+
 TEST(ModalStepsViews, Recordings) {
   ExpectChildPasses([] {
+    const TempFolder files;
+    const std::filesystem::path configuration = files.Path() / "drive.vtc";
     return SweepModalSteps({
         {.Name = "Recordings: Add", .Open = RecordingsCommand(&TOsciItemsViewForm::AddItemAct, 1)},
         {.Name = "Recordings: Properties",
@@ -110,6 +142,9 @@ TEST(ModalStepsViews, Recordings) {
         {.Name = "Recordings: Compare",
          .Open = RecordingsCommand(&TOsciItemsViewForm::PlotCompare, 2),
          .Remove = RemoveFirstRecording},
+        // Asked in the load's job before.
+        {.Name = "Recordings: another drive type's, fit the samples?",
+         .Open = [&](const char* Device) { return LoadAsAnotherDrives(Device, configuration); }},
     });
   });
 }
@@ -130,6 +165,19 @@ std::function<bool(const char*)> GraphCommand(QAction* TOsciGraphView::* Command
     if (recording->FValidData) return TriggerWhenEnabled(graph->*Command);
     if (recording->ClientState == csReady) TriggerWhenEnabled(graph->StartStopAct);
     return false;
+  };
+}
+
+// The graph's Start once the first recording's channel 0 is set up by Change: its
+// questions before the start are the step.
+std::function<bool(const char*)> StartWith(std::function<void(TChannelSettings&)> Change) {
+  return [Change](const char* Device) {
+    TOsciGraphView* graph = RecordingGraph(Device);
+    if (!graph) return false;
+    graph->StartStopActUpdate();
+    if (!graph->StartStopAct->isEnabled() || Recordings(Device)->GetClient(0)->ClientState != csReady) return false;
+    Change(Recordings(Device)->GetClient(0)->FGeneralSettings->GetChannelSettings(0));
+    return TriggerWhenEnabled(graph->StartStopAct);
   };
 }
 
@@ -165,6 +213,19 @@ TEST(ModalStepsViews, RecordingGraph) {
          .Step = [] { return static_cast<QDialog*>(ShownModal<TUPIDBrowserForm>()); }},
         {.Name = "Graph: Print",
          .Open = [](const char* Device) { return RecordingGraph(Device) && Trigger("FilePrint", Device); },
+         .Remove = RemoveFirstRecording},
+        {.Name = "Graph: Start, the variables changed",
+         .Open = StartWith([](TChannelSettings& Channel) { Channel.FVarCaption = "Renamed elsewhere"; }),
+         .Remove = RemoveFirstRecording},
+        // The drive stands from here on: its motion software runs no more.
+        {.Name = "Graph: Start, a motion variable of a software that stands",
+         .Open =
+             [](const char* Device) {
+               return Stands(Device) && StartWith([](TChannelSettings& Channel) {
+                        Channel.FChannelOn = true;
+                        Channel.FVarMasterUPID = 0x1100;
+                      })(Device);
+             },
          .Remove = RemoveFirstRecording},
     });
   });
