@@ -5,7 +5,6 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "platform/DateTime.h"
-#include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"
@@ -56,7 +55,7 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
     }
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());
-    ShowMessage(OsciErrorText);
+    Report(OsciErrorText);
     // Without the drive's time the recording cannot go on: end it rather than wait. A
     // failed preview read only misses one preview value.
     if (driveTime) EndRecording(1);
@@ -71,7 +70,7 @@ void TOsciService::VariableClientUpdate(TServiceClient*) {
     TakeDriveTime();
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientUpdate: ") + e.what());
-    ShowMessage(OsciErrorText);
+    Report(OsciErrorText);
   }
   EndProviderUpdate();
   Wake();

@@ -265,6 +265,9 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   void StartedOnce();
   void StartedAfterReadBack();
   void Failed(const std::string& Message);
+  // A box of the service's job, shown once the job's step has ended: shown inside it, it
+  // held the scheduler, and a log-out with it. Nothing waits for it: the job goes on.
+  void Report(const std::u16string& Text);
   // ---- The variable service's client (DriveTime.cpp) ----
   void ConnectVariableClient();
   void VariableClientExecute(TServiceClient* Client);

@@ -10,7 +10,6 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/ScopeTelegrams.h"
-#include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/Translations.h"
 #include "variables/VariableItem.h"
@@ -41,7 +40,7 @@ void TOsciService::InitOsciPreview() {
     FPreviewFlag = true;
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.InitOsciPreview: ") + e.what());
-    ShowMessage(OsciErrorText);
+    Report(OsciErrorText);
   }
 }
 
@@ -62,7 +61,7 @@ void TOsciService::FillPreviewSection(TOsciClient& Client) {
       continue;
     }
     const WideString text = GetInfoSysText(UnknownPreviewVariable);
-    ShowMessage(text.empty() ? std::u16string(UnknownPreviewVariable) : text);
+    Report(text.empty() ? std::u16string(UnknownPreviewVariable) : text);
   }
 }
 

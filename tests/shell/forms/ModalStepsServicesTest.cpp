@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -227,10 +228,12 @@ TSafetyViewForm* SafetyView(const char* Device) {
   return form;
 }
 
-// The safety view's action of that name, triggered from the event loop once it is enabled.
-std::function<bool(const char*)> SafetyAction(QAction* TSafetyViewForm::*Action) {
-  return [Action](const char* Device) {
-    TSafetyViewForm* form = SafetyView(Device);
+// The safety view's action of that name, triggered from the event loop once it is enabled
+// in the view Shown gives.
+std::function<bool(const char*)> SafetyAction(QAction* TSafetyViewForm::*Action,
+                                              TSafetyViewForm* (*Shown)(const char*) = SafetyView) {
+  return [Action, Shown](const char* Device) {
+    TSafetyViewForm* form = Shown(Device);
     if (!form || !(form->*Action)->isEnabled()) return false;
     QTimer::singleShot(0, form->*Action, &QAction::trigger);
     return true;
@@ -274,16 +277,6 @@ TSafetyViewForm* ReportRead(const char* Device) {
   return nullptr;
 }
 
-// The action of the safety view with the report read, triggered from the event loop.
-std::function<bool(const char*)> ReportAction(QAction* TSafetyViewForm::*Action) {
-  return [Action](const char* Device) {
-    TSafetyViewForm* form = ReportRead(Device);
-    if (!form || !(form->*Action)->isEnabled()) return false;
-    QTimer::singleShot(0, form->*Action, &QAction::trigger);
-    return true;
-  };
-}
-
 // The password changed to the one it is: the module's box that it changed is the step.
 bool PasswordChanged(const char* Device) {
   if (!SafetyAction(&TSafetyViewForm::ChangePasswordAct)(Device)) return false;
@@ -323,10 +316,24 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
              .Open = PasswordChanged,
              .Step = [] { return static_cast<QDialog*>(nullptr); },
              .Boxes = {"Password successfull changed!"}},
-            {.Name = "Safety Module: Save ASCII Report", .Open = ReportAction(&TSafetyViewForm::SaveASCIIReportAct)},
-            {.Name = "Safety Module: Print ASCII Report", .Open = ReportAction(&TSafetyViewForm::PrintAct)},
-            {.Name = "Safety Module: Validate Parameters", .Open = ReportAction(&TSafetyViewForm::ValidateAct)},
+            // Each with the module's report read.
+            {.Name = "Safety Module: Save ASCII Report",
+             .Open = SafetyAction(&TSafetyViewForm::SaveASCIIReportAct, ReportRead)},
+            {.Name = "Safety Module: Print ASCII Report", .Open = SafetyAction(&TSafetyViewForm::PrintAct, ReportRead)},
+            {.Name = "Safety Module: Validate Parameters",
+             .Open = SafetyAction(&TSafetyViewForm::ValidateAct, ReportRead)},
             {.Name = "Parameter view: Validate Safety Parameters", .Open = ModalSafetyView},
+            {.Name = "Safety Module: the parameters' pop-up menu",
+             .Open =
+                 [](const char* Device) {
+                   TSafetyViewForm* form = SafetyView(Device);
+                   if (!form || !form->StringGrid1->isVisible()) return false;
+                   QTimer::singleShot(0, form->StringGrid1, [form] {
+                     emit form->StringGrid1->customContextMenuRequested(QPoint(10, 10));
+                   });
+                   return true;
+                 },
+             .Menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }},
             {.Name = "Config page: leaving it",
              .Open =
                  [](const char* Device) {

@@ -1,6 +1,7 @@
 // The modal steps of the drive's views (recordings and their graphs, logs, variables,
 // tuning), each with the drive or the object going while it is open (see ModalStepSweep.h).
 #include <QAction>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -168,16 +169,46 @@ std::function<bool(const char*)> GraphCommand(QAction* TOsciGraphView::* Command
   };
 }
 
+// The first recording's graph once it can start a recording.
+TOsciGraphView* StartableGraph(const char* Device) {
+  TOsciGraphView* graph = RecordingGraph(Device);
+  if (!graph) return nullptr;
+  graph->StartStopActUpdate();
+  const bool ready = graph->StartStopAct->isEnabled() && Recordings(Device)->GetClient(0)->ClientState == csReady;
+  return ready ? graph : nullptr;
+}
+
 // The graph's Start once the first recording's channel 0 is set up by Change: its
 // questions before the start are the step.
 std::function<bool(const char*)> StartWith(std::function<void(TChannelSettings&)> Change) {
   return [Change](const char* Device) {
-    TOsciGraphView* graph = RecordingGraph(Device);
+    TOsciGraphView* graph = StartableGraph(Device);
     if (!graph) return false;
-    graph->StartStopActUpdate();
-    if (!graph->StartStopAct->isEnabled() || Recordings(Device)->GetClient(0)->ClientState != csReady) return false;
     Change(Recordings(Device)->GetClient(0)->FGeneralSettings->GetChannelSettings(0));
     return TriggerWhenEnabled(graph->StartStopAct);
+  };
+}
+
+// The graph's Start with the drive refusing its first request after the status polls:
+// the service's job says so. Started at once, the questions on the way are answered.
+bool StartRefused(const char* Device) {
+  TOsciGraphView* graph = StartableGraph(Device);
+  if (!graph) return false;
+  TModalStepSweep::TheDrive()->Set("fault-at=1,refuse");
+  graph->StartStopAct->trigger();
+  return true;
+}
+
+// The display settings of the first recording's graph, then In inside their own loop once
+// they show.
+std::function<bool(const char*)> InDisplaySettings(std::function<void(TOsciSetView&)> In) {
+  return [In](const char* Device) {
+    TOsciGraphView* graph = RecordingGraph(Device);
+    if (!graph || !TriggerWhenEnabled(graph->DisSetAct)) return false;
+    QTimer::singleShot(0, [In] {
+      if (auto* settings = ShownModal<TOsciSetView>()) In(*settings);
+    });
+    return true;
   };
 }
 
@@ -196,27 +227,28 @@ TEST(ModalStepsViews, RecordingGraph) {
         {.Name = "Graph: Import", .Open = GraphCommand(&TOsciGraphView::ImportAct), .Remove = RemoveFirstRecording},
         // The display settings' Add of a print item opens the UPID browser inside them.
         {.Name = "Graph: Display settings, print item",
-         .Open =
-             [](const char* Device) {
-               TOsciGraphView* graph = RecordingGraph(Device);
-               if (!graph || !TriggerWhenEnabled(graph->DisSetAct)) return false;
-               // Inside the settings' own loop, once they show.
-               QTimer::singleShot(0, [] {
-                 if (auto* settings = ShownModal<TOsciSetView>()) {
-                   settings->AdvancedUserClick();
-                   settings->AddButton->click();
-                 }
-               });
-               return true;
-             },
+         .Open = InDisplaySettings([](TOsciSetView& Settings) {
+           Settings.AdvancedUserClick();
+           Settings.AddButton->click();
+         }),
          .Remove = RemoveFirstRecording,
          .Step = [] { return static_cast<QDialog*>(ShownModal<TUPIDBrowserForm>()); }},
+        {.Name = "Graph: Display settings, the time axis' colour",
+         .Open = InDisplaySettings(
+             [](TOsciSetView& Settings) { Settings.findChild<QPushButton*>("SetAxisXColorBtn")->click(); }),
+         .Remove = RemoveFirstRecording,
+         .Step = [] { return static_cast<QDialog*>(ShownModal<QColorDialog>()); }},
         {.Name = "Graph: Print",
          .Open = [](const char* Device) { return RecordingGraph(Device) && Trigger("FilePrint", Device); },
          .Remove = RemoveFirstRecording},
         {.Name = "Graph: Start, the variables changed",
          .Open = StartWith([](TChannelSettings& Channel) { Channel.FVarCaption = "Renamed elsewhere"; }),
          .Remove = RemoveFirstRecording},
+        // No window removes a recording while it records.
+        {.Name = "Graph: Start, refused by the drive",
+         .Open = StartRefused,
+         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Boxes = {"Error: Actor result"}},
         // The drive stands from here on: its motion software runs no more.
         {.Name = "Graph: Start, a motion variable of a software that stands",
          .Open =
