@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,13 @@
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "controlpanel/forms/MotionCmdPanel.h"
+#include "devices/MasterUPIDs.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
+#include "parameters/service/ParameterService.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -209,6 +214,27 @@ void WithoutItsFile(TWizardFolders& Folders) { Folders.MotorData += u"Missing/";
 // folder the file comes.
 void WithModuleFiles(TWizardFolders& Folders) { Folders.UserDefinitions = Folders.Program + u"Motors/"; }
 
+// The motor data folder holds the drive's actuator file as one whose actuator page
+// offers no slider on this drive: the wizard refuses to start.
+void WithARefusedFile(TWizardFolders& Folders) {
+  Folders.MotorData = WorkDir + u"Refused/";
+  const fs::path folder = WideToPath(Folders.MotorData);
+  fs::create_directories(folder);
+  const auto* parameters = DeviceManager()->GetDevice(TModalStepSweep::Drive)->Sibling<TParameterService>(
+      "ParameterService");
+  std::ofstream(folder / (parameters->GetTextValue(ActuatorFileUPID) + ".adf"))
+      << "[D /Type 'Actuator Definition File' /Version 33 /MinMCSubVersionR4 0 /MinMCSubVersionR6 7"
+         " /WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 1]]"
+         " /MCParameters [A [D /Name 'StatorSubType' /TreeUPID 6252 /Type 'ENUM' /DefValue 1"
+         " /ENumDef [A [D /Value 1 /Caption 'S1' /OnSelect [A]]]]"
+         " [D /Name 'Slider' /TreeUPID 65148 /Type 'ENUM' /DefValueIfNotInTree 3]]"
+         " /WizardPages [A [D /PageID 0 /PageInfo [A]] [D /PageID 4 /PageInfo [A]]]]";
+}
+
+// The program folder holds no actuator files: a module file the drive names and does not
+// find there is not replaced by the actuator file either.
+void WithoutProgramFiles(TWizardFolders& Folders) { Folders.Program += u"Missing/"; }
+
 // The finish check's rows taken as they are; no step of its own.
 QDialog* CheckPassed() {
   if (auto* check = ShownModal<TFinishChkForm>())
@@ -262,6 +288,10 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
          .Step = InWizard(&D::NewMotBtn, OverTheWizard),
          .Use = ProgramFolders,
          .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard refused",
+         .Open = WizardIn(WithARefusedFile),
+         .Use = ProgramFolders,
+         .Allowed = {WizardEnded}},
         {.Name = "Motor wizard add a parameter",
          .Open = WizardOpened,
          .Step = InWizard(&D::AddParameterAct, OverTheWizard),
@@ -271,6 +301,17 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
          .Use = ProgramFolders,
          .Allowed = {WizardEnded}},
     });
+  });
+}
+
+TEST(ModalStepsMotion, TheMotorWizardLooksForTheDrivesModuleFile) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Motor wizard, neither the module file nor the actuator file",
+         .Open = WizardIn(WithoutProgramFiles),
+         .Use = ProgramFolders,
+         .Allowed = {WizardEnded}},
+    }, {"--text-parameter=6255,16,0x0F,NoSuchModule"});
   });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/OpenDocument.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
+#include "update/forms/UpdateDialogs.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -86,6 +87,18 @@ void SerialToolWithLog() {
         log->setPlainText("Tx: 01");
 }
 
+// The folder dialog that Browse opens in the local update folder's dialog: Browse pressed
+// once that shows with nothing over it, not again while its folder dialog is on its way.
+QDialog* BrowsedUpdateFolder() {
+  static int sincePressed = 0;
+  if (auto* folders = ShownModal<QFileDialog>()) return folders;
+  auto* ask = ShownModal<TAskPathWindow>();
+  if (!ask || ++sincePressed < 50) return nullptr;
+  sincePressed = 0;
+  QTimer::singleShot(0, ask->BrowseBtn, &QPushButton::click);
+  return nullptr;
+}
+
 TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
   ExpectChildPasses([] {
     SetOpenDocumentHandler([](const std::filesystem::path&) { return true; });
@@ -99,6 +112,7 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Compare Parameters", .Open = Command("Compare_Parameter1")},
         {.Name = "Missing files report", .Open = Request(&TMainForm::CheckForMissingFiles)},
         {.Name = "Local update folder", .Open = Command("LocalOpt")},
+        {.Name = "Local update folder, browse", .Open = Command("LocalOpt"), .Step = BrowsedUpdateFolder},
         {.Name = "Server ID", .Open = Command("ServerIdInfoAct")},
         // No update server is there to reach.
         {.Name = "Motor updates",
