@@ -50,6 +50,9 @@ void AbortEveryScript() {
   for (int i = 0; i < manager.GetCount(); ++i) manager.GetTask(i)->Abort();
 }
 
+// The removal pass: the script ends while its step is open.
+void EndEveryScript(const char*) { AbortEveryScript(); }
+
 // The script task manager, opened once, with a looping script selected and its Abort
 // button clicked from the event loop.
 bool AbortFromTheTaskManager() {
@@ -70,19 +73,20 @@ TEST(ModalStepsScripts, NothingReachesTheDriveThatWentWhileAScriptsStepWasOpen) 
         {.Name = "Form.Execute",
          .Open = ScriptStep("/f 'Sweep' 300 200 Form def 'Ok' '' 'OK' 1 10 10 f.AddButton "
                         "'Cancel' '' 'Cancel' 2 100 10 f.AddButton f.Execute pop 'x' 'E' '' 'typed' 10 50 f.AddEdit"),
+         .Remove = EndEveryScript,
          .Use = AbortEveryScript},
         {.Name = "FileDialog.Execute",
          .Open = ScriptStep("/d 1 FileDialog def '*.txt' 'Text files' d.AddFilter d.Execute [B d.GetFileName pop] if"),
+         .Remove = EndEveryScript,
          .Use = AbortEveryScript},
-        // The script ends while its box is open in the removal pass.
         {.Name = "MsgDlg",
          .Open = ScriptStep("/d Device def 'BOX2' d.AssignDevice 'Sweep' 'C' 'YNC' MsgDlg pop d.GetServiceCount pop"),
-         .Remove = [](const char*) { AbortEveryScript(); },
+         .Remove = EndEveryScript,
          .Use = AbortEveryScript,
          .Allowed = {"Device not assigned"}},
         {.Name = "PrintService.CreateDoc",
          .Open = ScriptStep("/p PrintService def p.CreateDoc [B p.BeginPrint 'x' p.AddText p.FinishPrint] if"),
-         .Remove = [](const char*) { AbortEveryScript(); },
+         .Remove = EndEveryScript,
          .Use = AbortEveryScript},
         {.Name = "Script task manager, Abort", .Open = [](const char*) { return AbortFromTheTaskManager(); },
          .Use = AbortEveryScript},
