@@ -291,16 +291,31 @@ void TUpdateChecks::ReadInfoFile(TMxTask* Task) {
   // Kept in the view settings, which write it back at exit.
   if (ServerKey && !server.ServerKey.empty()) *ServerKey = server.ServerKey;
   if (ServerReleaseIsNewer({server.Version, server.SubVersion, server.BuildDate}, FRunning)) {
-    if (!OnNewerRelease)
-      ShowMessage(AnsiToWide(server.ProgramName + " " + " is available"));
-    else if (OnNewerRelease(server))
-      OfferSetup(server);
-  } else if (userAsked) {
-    ShowMessage(u"Vorlix-Talk is up-to-date!");
+    // Offered from the event loop: the offer and its save dialog, open inside the task's
+    // step, would hold the scheduler, and a log-out with it.
+    OutsideThisStep([this, server, userAsked] { OfferNewerRelease(server, userAsked); });
+    return;
   }
+  if (userAsked) ShowMessage(u"Vorlix-Talk is up-to-date!");
+  AfterRelease(userAsked);
+}
+
+void TUpdateChecks::OfferNewerRelease(const TReleaseInfo& Server, bool UserAsked) {
+  try {
+    if (!OnNewerRelease)
+      ShowMessage(AnsiToWide(Server.ProgramName + " " + " is available"));
+    else if (OnNewerRelease(Server))
+      OfferSetup(Server);
+    AfterRelease(UserAsked);
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+void TUpdateChecks::AfterRelease(bool UserAsked) {
   if (DownloadingUpdates)
     UpdateState = utWaitForSetupFile;
-  else if (!userAsked)
+  else if (!UserAsked)
     AutoCheckNews();
 }
 
@@ -334,8 +349,12 @@ void TUpdateChecks::WaitForSetupFile(TMxTask* Task) {
   UpdateState = utReady;
   WaitUntilSignalled(Task);
   const WideString question = AnsiToWide(FServerRelease.ProgramName) + u" succesfully downloaded! Do you want to install it?";
-  if (MessageDlg(question, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes && !OpenDocument(ResolvePath(FSetupFileName)))
-    ShowMessage(u"Cannot open " + FSetupFileName);
+  // Asked from the event loop, for the same reason as the offer.
+  OutsideThisStep([question, setup = FSetupFileName] {
+    if (MessageDlg(question, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes &&
+        !OpenDocument(ResolvePath(setup)))
+      ShowMessage(u"Cannot open " + setup);
+  });
 }
 
 void TUpdateChecks::ReadNews(TMxTask* Task) {

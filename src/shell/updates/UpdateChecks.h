@@ -106,7 +106,12 @@ class TUpdateChecks {
   void Report(bool UserAsked, const std::string& Text);
   void CheckServer(const char* File, const WideString& Target, const TDownloadKind& Kind, int Mode, bool UserAsked);
   void ReadInfoFile(TMxTask* Task);
+  // The newer release offered, from the event loop; then the check goes on.
+  void OfferNewerRelease(const TReleaseInfo& Server, bool UserAsked);
   void OfferSetup(const TReleaseInfo& Server);
+  // After the release was read (and a newer one offered): the setup's download is waited
+  // for, or an automatic check goes on with the news.
+  void AfterRelease(bool UserAsked);
   void ReadNews(TMxTask* Task);
   void NextNewsImage(TMxTask* Task);
   void WaitForSetupFile(TMxTask* Task);

@@ -4,6 +4,7 @@
 // server or one that never answers, and the copy of a motor data file.
 #include "shell/updates/UpdateChecks.h"
 
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -353,6 +354,36 @@ TEST_F(UpdateServerTest, ANewerReleaseIsOfferedAndItsSetupDownloadedWhileTheGuiR
   std::ifstream in(saved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), setup);
   EXPECT_FALSE(SWUploadProgressForm().isVisible());
+  RunIdle(*checks);
+}
+
+// Under the program's event loop the offer's save dialog and the install question come
+// outside the update task's step: open inside it they held the scheduler, and a log-out
+// with it.
+TEST_F(UpdateServerTest, TheOfferAndTheInstallQuestionHoldNoStepOfTheScheduler) {
+  WriteFile(Site.Path() / "VorlixTalkSetup.run", std::string(1000, 's'));
+  WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt",
+            ReleaseFile(7, 3, 1) + "#DOWNLOADLINK\r\n" + Server->URL("") + "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n");
+  std::vector<bool> inStep;
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    inStep.push_back(MxScheduler()->Busy());
+    return PathToWide(Home.Path() / "VorlixTalkSetup.run");
+  });
+  SetMessageDlgHandler([&](const std::u16string&, TMsgDlgType, TMsgDlgButtons) {
+    inStep.push_back(MxScheduler()->Busy());
+    return mrNo;
+  });
+  const auto checks = ServerChecks(Server->URL("").substr(0, Server->URL("").size() - 1), CA.CAFile());
+  AnswerOffer(&TSoftwareUploadForm::Button3);
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    checks->UserCheckServerForSoftwareUpdates();
+    EXPECT_TRUE(RunUntil([&] { return inStep.size() == 2; }));
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(inStep, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(Opened.empty());
   RunIdle(*checks);
 }
 
