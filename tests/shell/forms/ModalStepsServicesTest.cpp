@@ -334,6 +334,16 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
                    return true;
                  },
              .Menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }},
+            // The module holds its parameters validated from here on.
+            {.Name = "Safety Module: Validate Parameters, the box that it validated",
+             .Open =
+                 [](const char* Device) {
+                   if (!SafetyAction(&TSafetyViewForm::ValidateAct, ReportRead)(Device)) return false;
+                   LogInToTheModule();
+                   return true;
+                 },
+             .Step = [] { return static_cast<QDialog*>(nullptr); },
+             .Boxes = {"Safety Parameters Validation successfully."}},
             {.Name = "Config page: leaving it",
              .Open =
                  [](const char* Device) {
