@@ -1,9 +1,21 @@
 // The modal script dialog's wait; see ScriptDialogWait.h.
 #include "scripting/forms/ScriptDialogWait.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
 #include "sl/SLLimits.h"
 
 namespace vt {
+
+namespace {
+
+// How often a script dialog let go looks again whether its own question is still open.
+constexpr int kScriptDialogFreeRetryMs = 20;
+
+}  // namespace
 
 TScriptDialogWait::TScriptDialogWait(QDialog* Dialog)
     : FDialog(Dialog),
@@ -23,6 +35,15 @@ std::optional<int> TScriptDialogWait::Run(TContextInterface* Ci) {
   FDialog->show();
   Waiter().WaitAndCollect(Ci, kNoTimeout);
   return std::nullopt;
+}
+
+void FreeScriptDialog(QDialog* Dialog) {
+  const auto open = Dialog->findChildren<QDialog*>();
+  if (std::none_of(open.begin(), open.end(), [](const QDialog* Child) { return Child->isVisible(); }))
+    return Dialog->deleteLater();
+  QTimer::singleShot(kScriptDialogFreeRetryMs, [Dialog = QPointer<QDialog>(Dialog)] {
+    if (Dialog) FreeScriptDialog(Dialog);
+  });
 }
 
 }  // namespace vt

@@ -7,9 +7,12 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "platform/Dialogs.h"
 #include "scripting/ScriptObject.h"
+#include "sl/interpreter/NativeScriptClass.h"
 
 namespace vt {
 
@@ -29,6 +32,20 @@ class TScriptDialogWait : public TScriptObject {
   QMetaObject::Connection FFinished;
   std::uint64_t FOperation = 0;
   bool FExecuting = false;
+};
+
+// Frees a script dialog once no dialog of its own is open over it: a step of its own (the
+// question before a file is replaced) returns into it.
+void FreeScriptDialog(QDialog* Dialog);
+
+// The script class of such dialogs: a dialog its script lets go (an aborted script's, at
+// the next purge) may be inside such a step.
+template <class TDialog>
+class TScriptDialogClass : public TNativeScriptClass<TDialog> {
+ protected:
+  void Dispose(std::unique_ptr<TDialog> Dialog) override {
+    if (EventLoopRuns()) FreeScriptDialog(Dialog.release());
+  }
 };
 
 }  // namespace vt

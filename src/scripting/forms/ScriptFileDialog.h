@@ -34,7 +34,7 @@ class TScriptFileDialog : public QFileDialog, public TScriptDialogWait {
   AnsiString FFileName;
 };
 
-class TFileDlgScriptClass : public TNativeScriptClass<TScriptFileDialog> {
+class TFileDlgScriptClass : public TScriptDialogClass<TScriptFileDialog> {
  protected:
   const std::vector<TMethod>& Methods() const override;
 };

@@ -96,7 +96,7 @@ class TScriptForm : public QDialog, public TScriptFormWait, public TScriptDialog
   QPointer<TScriptButton> LastButton;
 };
 
-class TFormScriptClass : public TNativeScriptClass<TScriptForm> {
+class TFormScriptClass : public TScriptDialogClass<TScriptForm> {
  protected:
   const std::vector<TMethod>& Methods() const override;
 };

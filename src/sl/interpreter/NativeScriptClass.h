@@ -29,7 +29,10 @@ class TNativeScriptClass : public TScriptClass {
     return LastHandle;
   }
   // The object's destructor detaches it from whatever may still call it back.
-  void DestroyObject(std::int64_t Handle) override { Objects.erase(Handle); }
+  void DestroyObject(std::int64_t Handle) override {
+    auto object = Objects.extract(Handle);
+    if (!object.empty()) Dispose(std::move(object.mapped()));
+  }
   void ExecuteMethod(std::int64_t Handle, std::int64_t MethodId, TContextInterface* Context) override {
     const auto object = Objects.find(Handle);
     if (object == Objects.end()) throw Exception(Format("ExecuteMethod: no object with handle %d", Handle));
@@ -46,6 +49,9 @@ class TNativeScriptClass : public TScriptClass {
   virtual void UnknownMethod(TContextInterface*) {}
 
   virtual const std::vector<TMethod>& Methods() const = 0;
+  // Frees an object its script let go, at once by default (as the argument goes); a class
+  // whose objects may be inside a call of their own then frees them once that returned.
+  virtual void Dispose(std::unique_ptr<TNative>) {}
   // Creator is the creating script's context: an object whose constructor takes it pops
   // its constructor's arguments from it; a class whose objects need more overrides this.
   virtual std::unique_ptr<TNative> NewObject(TContextInterface* Creator) {
