@@ -131,6 +131,18 @@ bool LoadAsAnotherDrives(const char* Device, const std::filesystem::path& File) 
   return true;
 }
 
+// The first recording records for a minute, started by another window: the list's
+// removal of it is refused with a box of the list's turn.
+bool RemoveWhileItRecords(const char* Device) {
+  TOsciItemsViewForm* form = RecordingsSelected(Device, 1);
+  if (!form) return false;
+  TOsciClient* recording = Recordings(Device)->GetClient(0);
+  if (recording->ClientState != csReady) return TriggerWhenEnabled(form->RemoveItemsAct);
+  recording->FGeneralSettings->FRecordingTime = 60;
+  recording->Start();
+  return false;
+}
+
 TEST(ModalStepsViews, Recordings) {
   ExpectChildPasses([] {
     const TempFolder files;
@@ -143,6 +155,10 @@ TEST(ModalStepsViews, Recordings) {
         {.Name = "Recordings: Compare",
          .Open = RecordingsCommand(&TOsciItemsViewForm::PlotCompare, 2),
          .Remove = RemoveFirstRecording},
+        {.Name = "Recordings: Remove while it records",
+         .Open = RemoveWhileItRecords,
+         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Boxes = {"cannot be removed", "Msg_OsciDeleteNotPossible"}},
         // Asked in the load's job before.
         {.Name = "Recordings: another drive type's, fit the samples?",
          .Open = [&](const char* Device) { return LoadAsAnotherDrives(Device, configuration); }},
