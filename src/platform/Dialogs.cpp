@@ -39,14 +39,27 @@ std::function<void()>& BeepHandler() {
   return handler;
 }
 
-}  // namespace
+TStepHooks& StepHooks() {
+  static TStepHooks hooks;
+  return hooks;
+}
 
-void ShowMessage(const std::u16string& Text) {
+bool InStep() { return StepHooks().InStep && StepHooks().InStep(); }
+
+void ShowMessageNow(const std::u16string& Text) {
   if (MessageHandler()) {
     MessageHandler()(Text);
   } else {
     std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
   }
+}
+
+}  // namespace
+
+void ShowMessage(const std::u16string& Text) {
+  // A box that only tells would hold every task, a log-out too, for as long as it is open.
+  if (InStep()) return OutsideThisStep([Text] { ShowMessageNow(Text); });
+  ShowMessageNow(Text);
 }
 
 void SetShowMessageHandler(TShowMessageHandler Handler) { MessageHandler() = std::move(Handler); }
@@ -63,8 +76,8 @@ std::optional<TMsgDlgBtn>& ShownDefaultButton() {
   return button;
 }
 
-TModalResult ShowMessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-                            std::optional<TMsgDlgBtn> DefaultButton) {
+TModalResult ShowMessageDlgNow(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                               std::optional<TMsgDlgBtn> DefaultButton) {
   // A dialog shown while another is up (from its handler) gives the outer's back after.
   struct TRestore {
     std::optional<TMsgDlgBtn> Outer;
@@ -73,6 +86,13 @@ TModalResult ShowMessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDl
   if (DialogHandler()) return DialogHandler()(Text, Type, Buttons);
   std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
   return mrNone;
+}
+
+TModalResult ShowMessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            std::optional<TMsgDlgBtn> DefaultButton) {
+  if (Buttons != MsgDlgButton(mbOK) || !InStep()) return ShowMessageDlgNow(Text, Type, Buttons, DefaultButton);
+  OutsideThisStep([=] { ShowMessageDlgNow(Text, Type, Buttons, DefaultButton); });
+  return mrOk;
 }
 
 }  // namespace
@@ -118,8 +138,13 @@ bool EventLoopRuns() { return QCoreApplication::instance() && QThread::currentTh
 
 void OutsideThisStep(std::function<void()> Action) {
   if (!EventLoopRuns()) return Action();
-  QTimer::singleShot(0, QCoreApplication::instance(), std::move(Action));
+  QTimer::singleShot(0, QCoreApplication::instance(), [Action = std::move(Action)] {
+    if (StepHooks().KeepStepping) StepHooks().KeepStepping();
+    Action();
+  });
 }
+
+void SetStepHooks(TStepHooks Hooks) { StepHooks() = std::move(Hooks); }
 
 void Beep() {
   if (BeepHandler()) {

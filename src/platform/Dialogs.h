@@ -14,7 +14,8 @@ namespace vt {
 
 using TShowMessageHandler = std::function<void(const std::u16string& Text)>;
 
-// Shows Text and returns when the user has closed the box (or the handler returned).
+// Shows Text and returns when the user has closed the box (or the handler returned);
+// inside a step of the main scheduler it returns at once and the box shows after the step.
 void ShowMessage(const std::u16string& Text);
 // Installs a handler; an empty one restores the default, which writes to stderr.
 void SetShowMessageHandler(TShowMessageHandler Handler);
@@ -34,7 +35,8 @@ TModalResult ButtonResult(TMsgDlgBtn Button);
 using TMessageDlgHandler =
     std::function<TModalResult(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons)>;
 
-// Shows the dialog and returns the result of the pressed button.
+// Shows the dialog and returns the result of the pressed button; a box with OK alone
+// only tells, and is shown after a step of the main scheduler as ShowMessage is (mrOk).
 TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
 // The same with DefaultButton the one that Enter presses: a question whose Yes does
 // harm defaults to No.
@@ -101,6 +103,14 @@ bool EventLoopRuns();
 // that a step of the main scheduler needs is shown there, so that the scheduler, and a
 // log-out with it, runs on while it is open. Without an event loop running at once.
 void OutsideThisStep(std::function<void()> Action);
+
+// What the main scheduler's bridge tells the dialogs: whether one of its steps runs now,
+// and how its steps go on while a dialog shown from the event loop waits in a loop of its own.
+struct TStepHooks {
+  std::function<bool()> InStep;
+  std::function<void()> KeepStepping;
+};
+void SetStepHooks(TStepHooks Hooks);
 
 // The system's default beep.
 void Beep();

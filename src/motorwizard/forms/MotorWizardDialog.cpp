@@ -654,7 +654,7 @@ bool TMotorWizardDialog::DriveRefused() const {
   const AnsiString why = FManager.DriveUnavailable();
   if (why.empty()) return false;
   // A window closed for its drive has said so already.
-  if (isVisible()) ShowMessage(AnsiToWide(why + " The motor wizard cannot write to it."));
+  if (isVisible() && !FDriveGone) ShowMessage(AnsiToWide(why + " The motor wizard cannot write to it."));
   return true;
 }
 

@@ -252,9 +252,10 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
 
   // The drive of the run under way (StartMotorWizard), compared only: its end closes the
   // window. None between runs.
+  // A run that ended for its drive stays so until the next run begins.
   void SetRunDevice(const TDevice* Device) {
     FRunDevice = Device;
-    FDriveGone = false;
+    if (Device) FDriveGone = false;
   }
 
   // The bound control of that object name, none when there is none.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Dialogs.h"
 #include "runtime/RuntimeLimits.h"
 #include "runtime/objects/ProcessGlobal.h"
 #include "runtime/tasks/SpinWait.h"
@@ -55,8 +56,15 @@ bool FiresTimers(const TMxScheduler* Scheduler) {
   return Scheduler == MxScheduler() && app && app->thread() == QThread::currentThread();
 }
 
+// The bridge of the main scheduler on the GUI thread.
+TMxQtBridge* GMainBridge = nullptr;
+
 void TakeTimers() {
   if (GTimerBridges++ > 0) return;
+  SetStepHooks({.InStep = [] { return GStepping != nullptr; },
+                .KeepStepping = [] {
+                  if (GMainBridge) GMainBridge->Repost();
+                }});
   TMxTimerQueue& queue = MxMainTimerQueue();
   GTimerNotifier = std::make_unique<QSocketNotifier>(queue.Descriptor(), QSocketNotifier::Read);
   QObject::connect(GTimerNotifier.get(), &QSocketNotifier::activated, [] {
@@ -70,6 +78,7 @@ void TakeTimers() {
 
 void HandBackTimers() {
   if (--GTimerBridges > 0) return;
+  SetStepHooks({});
   MxMainTimerQueue().Adopt(false);
   GTimerNotifier.reset();
 }
@@ -77,13 +86,17 @@ void HandBackTimers() {
 }  // namespace
 
 TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler), FFiresTimers(FiresTimers(Scheduler)) {
-  if (FFiresTimers) TakeTimers();
+  if (FFiresTimers) {
+    TakeTimers();
+    GMainBridge = this;
+  }
   FScheduler->SetOnWake([this] { Post(); });
   if (FScheduler->TaskCount() > 0) Post();
 }
 
 TMxQtBridge::~TMxQtBridge() {
   FScheduler->SetOnWake({});
+  if (GMainBridge == this) GMainBridge = nullptr;
   if (FFiresTimers) HandBackTimers();
   if (GStepAfterTimers == this) GStepAfterTimers = nullptr;
   // The event still posted goes with the bridge.
@@ -104,6 +117,11 @@ void TMxQtBridge::Post() {
   auto* event = new QEvent(StepEvent);
   HandOver(event);
   QCoreApplication::postEvent(this, event, Qt::LowEventPriority);
+}
+
+void TMxQtBridge::Repost() {
+  FPosted = false;
+  Post();
 }
 
 bool TMxQtBridge::event(QEvent* Event) {

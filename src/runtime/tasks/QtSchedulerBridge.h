@@ -36,6 +36,10 @@ class TMxQtBridge : public QObject {
   // On the GUI thread: what a step event does. The timer notifier runs it directly for
   // a step that its expiries made ready.
   void Step();
+  // On the GUI thread: a step event anew, though one is on its way. A dialog shown from
+  // the event loop while one waits runs a loop of its own, which takes only events
+  // posted after it began: without a new one the steps would wait for the dialog.
+  void Repost();
 
  protected:
   bool event(QEvent* Event) override;

@@ -1,6 +1,7 @@
 #include "runtime/tasks/QtSchedulerBridge.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,9 +12,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "RuntimeTestUtil.h"
+#include "platform/Dialogs.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/RuntimeLimits.h"
 #include "runtime/objects/ProcessGlobal.h"
@@ -300,6 +305,56 @@ TEST_F(QtBridge, ADialogShownInsideAStepStopsTheOtherTasksUntilItCloses) {
   // The guard holds: the bridge posted nothing while the dialog was open.
   EXPECT_EQ(eventsAtClose, eventsAtOpen);
   EXPECT_GE(other, atClose + 10);
+}
+
+// A box that only tells (a message, a dialog with OK alone) holds no step: it shows once
+// the step has ended, in the order shown, and the other tasks run while it is open. A
+// question is still answered inside its step.
+TEST_F(QtBridge, ABoxThatOnlyTellsShowsAfterItsStepWhileTheOtherTasksRun) {
+  TLoop loop;
+  std::vector<std::string> shown;
+  bool inStep = false;
+  int other = 0;
+  const auto box = [&](const std::u16string& Text) {
+    // In the order opened: a second box may open while the first is open.
+    const std::size_t at = shown.size();
+    shown.push_back(std::string(Text.begin(), Text.end()) + (inStep ? " inside" : " after"));
+    // Open until the other task has run 10 times; a box inside a step waits for nothing.
+    const int atOpen = other;
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!inStep && other < atOpen + 10 && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    shown[at] += other >= atOpen + 10 ? ", tasks ran" : ", tasks held";
+  };
+  SetShowMessageHandler(box);
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    box(Text);
+    return mrYes;
+  });
+  const auto closed = [&](std::size_t At) { return shown[At].find(',') != std::string::npos; };
+  TMxTask telling("Telling"), counting("Counting");
+  bool told = false;
+  telling.OnExecute = [&](TMxTask* t) {
+    inStep = true;
+    if (!std::exchange(told, true)) {
+      ShowMessage(u"told");
+      EXPECT_EQ(MessageDlg(u"error", mtError, MsgDlgButton(mbOK)), mrOk);
+    } else if (shown.size() == 2 && closed(0) && closed(1)) {
+      EXPECT_EQ(MessageDlg(u"asked", mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)), mrYes);
+      t->Terminate();
+    }
+    inStep = false;
+  };
+  counting.OnExecute = [&](TMxTask*) {
+    if (++other > 40 && shown.size() == 3) loop.Done();
+  };
+  telling.Start();
+  counting.Start();
+  ASSERT_TRUE(loop.Run());
+  SetShowMessageHandler({});
+  SetMessageDlgHandler({});
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"told after, tasks ran", "error after, tasks ran", "asked inside, tasks held"}));
 }
 
 TEST_F(QtBridge, AnExitRequestFromAnyThreadQuitsTheApplication) {
