@@ -48,8 +48,8 @@ void TParAppViewForm::ActionExecuteFileOpen() {
   set.FUserFlag = true;
   try {
     set.Clear();
-    set.LoadFromFile(WideToAnsi(file), FParameterService);
-    set.PutData(FParameterService, ActionExecuteFileOpenDone);
+    set.LoadFromFile(WideToAnsi(file), service);
+    set.PutData(service, ActionExecuteFileOpenDone);
   } catch (const std::exception& e) {
     set.FUserFlag = false;
     ShowMessage(Utf8ToWide(e.what()));
@@ -88,7 +88,7 @@ void TParAppViewForm::ActionExecuteFileSave() {
   if (!root) return;
   try {
     set.Clear();
-    set.GetData(FParameterService, root, [name = WideToAnsi(file)](TParameterTreeData* Sender) {
+    set.GetData(service, root, [name = WideToAnsi(file)](TParameterTreeData* Sender) {
       ActionExecuteFileSaveDone(Sender, name);
     });
   } catch (const std::exception& e) {

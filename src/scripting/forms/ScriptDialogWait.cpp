@@ -21,6 +21,8 @@ TScriptDialogWait::TScriptDialogWait(QDialog* Dialog)
     : FDialog(Dialog),
       FFinished(QObject::connect(FDialog, &QDialog::finished, [this](int Result) {
         FExecuting = false;
+        // Modal only while it executes: shown again by the script, it is a plain window.
+        FDialog->setWindowModality(Qt::NonModal);
         Waiter().Complete(FOperation, Result);
       })) {}
 

@@ -77,6 +77,22 @@ TEST_F(ScriptFormTest, ExecuteGivesTheButtonsResultOrCancelWhenClosed) {
   EXPECT_EQ(Run("f.Execute"), "2");
 }
 
+// Executed once, the form waits for a button later as the plain window it was.
+TEST_F(ScriptFormTest, AFormWaitingAfterItsExecuteIsNotModal) {
+  WhenShown("ScriptForm", [](QWidget* w) { w->findChild<QPushButton*>("Go")->click(); });
+  TScriptTask* task = Start("/f 'Test' 400 300 Form def 'Go' '' 'Go' 6 10 10 f.AddButton f.Execute pop f.WaitButton");
+  QWidget* shown = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    shown = Shown("ScriptForm");
+    auto* wait = dynamic_cast<TScriptFormWait*>(shown);
+    return wait && wait->WaitForButton;
+  }));
+  EXPECT_FALSE(shown->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  shown->findChild<QPushButton*>("Go")->click();
+  EXPECT_TRUE(RunUntilFinished(task));
+}
+
 // Every kind as the values table says, the unnamed control and the empty-text mark.
 TEST_F(ScriptFormTest, ValuesByNameFollowEachKind) {
   const std::string build =
