@@ -9,6 +9,7 @@
 #include "devices/services/ModuleService.h"
 #include "devices/services/TreeFileSearch.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/text/FileStreams.h"
@@ -102,20 +103,29 @@ void TModuleService::Identify(bool Online, const AnsiString& Release, bool FromW
     TTreeDialogRequest request{Online ? GetInfoSysTextFmt(u"NotExactINIFile", {ProgramName(), release, HomePage()})
                                       : GetInfoSysTextFmt(u"NotExactINIFileOffline", {release, ProgramName()}),
                                true, u"No", TreeDetails(Online ? u"TreesOnController" : u"TreesInConfig")};
-    if (ShowTreeDialog(request).Result == mrYes)
-      AcceptTrees();
-    else
-      SetServiceStatus(dsError);
+    AskTrees(std::move(request), [this](const TTreeDialogResult& Result) {
+      if (Result.Result == mrYes)
+        AcceptTrees();
+      else
+        SetServiceStatus(dsError);
+    });
   } else {
     const std::string program =
         FromWizard ? ProgramName() + " " + AnsiToUtf8(ProductInfos().Get("ProgramVersionCaption")) : ProgramName();
     TTreeDialogRequest request{Online ? GetInfoSysTextFmt(u"UnknownFirmware", {program, release, HomePage()})
                                       : GetInfoSysTextFmt(u"UnknownFirmwareOffline", {release, program, HomePage()}),
                                false, u"OK", TreeDetails(Online ? u"TreesOnController" : u"TreesInConfig")};
-    const TTreeDialogResult result = ShowTreeDialog(request);
-    if (Online) AskForRelogin(result.NewOldReleasesFlag);
-    SetServiceStatus(dsError);
+    AskTrees(std::move(request), [this, Online](const TTreeDialogResult& Result) {
+      if (Online) return AskForRelogin(Result.NewOldReleasesFlag);
+      SetServiceStatus(dsError);
+    });
   }
+}
+
+// Once the step has ended: inside it, the dialog held every other task, a log-out too, for
+// as long as it was open; the start goes on with the answer only while the service is there.
+void TModuleService::AskTrees(TTreeDialogRequest Request, std::function<void(const TTreeDialogResult&)> Then) {
+  AskOutsideStep(this, [Request = std::move(Request)] { return ShowTreeDialog(Request); }, std::move(Then));
 }
 
 TModuleService::TSearchOutcome TModuleService::SearchTreeFiles(bool Online) {
@@ -154,13 +164,17 @@ WideString TModuleService::TreeDetails(const char16_t* ListKeyword) const {
   return text + u"\r";
 }
 
-void TModuleService::AskForRelogin(bool NewOldReleases) const {
-  TDeviceManager* manager = FOwner->Owner();
-  manager->FReloginFlag = false;
-  if (NewOldReleases &&
-      MessageDlg(u"A new firmware was found, the login should be possible. Do you want to login again?",
-                 mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes)
-    manager->FReloginFlag = true;
+void TModuleService::AskForRelogin(bool NewOldReleases) {
+  FOwner->Owner()->FReloginFlag = false;
+  if (!NewOldReleases) return SetServiceStatus(dsError);
+  const auto ask = [] {
+    return MessageDlg(u"A new firmware was found, the login should be possible. Do you want to login again?",
+                      mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+  };
+  AskOutsideStep(this, ask, [this](TModalResult Answer) {
+    FOwner->Owner()->FReloginFlag = Answer == mrYes;
+    SetServiceStatus(dsError);
+  });
 }
 
 }  // namespace vt

@@ -33,6 +33,8 @@ class TBasicTalkService;
 class TExecuteControl;
 class TInfoNodeItem;
 class TInfoNodeList;
+struct TTreeDialogRequest;
+struct TTreeDialogResult;
 
 // One firmware module: one parameter tree and its description.
 class TModuleItem {
@@ -349,10 +351,13 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   };
   TSearchOutcome SearchTreeFiles(bool Online);
   void AcceptTrees();
+  // The tree dialog, then Then with its answer while the service is still there.
+  void AskTrees(TTreeDialogRequest Request, std::function<void(const TTreeDialogResult&)> Then);
   // The tree dialog's details: the modules of ListKeyword and the chosen files.
   WideString TreeDetails(const char16_t* ListKeyword) const;
-  // The new-firmware question after the dialog of an online drive with missing trees.
-  void AskForRelogin(bool NewOldReleases) const;
+  // The new-firmware question after the dialog of an online drive with missing trees; the
+  // start fails after it.
+  void AskForRelogin(bool NewOldReleases);
   bool ModuleExists(const WideString& AName) const;
   void ReadInstanceInfo(const TSLDictionary& Info);
   void ReadOsciInfo(const TSLDictionary& Info);

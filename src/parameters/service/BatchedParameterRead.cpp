@@ -15,6 +15,7 @@
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/RadioParameters.h"
 #include "platform/Format.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
 
@@ -288,7 +289,7 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
   } else if (result == ParStatusUnknownUPID || result == ParStatusNoData) {
     FErrors = 0;
     p->ClrAttrFlag(AttrReadPending);
-    if (!ReportMissing(p)) return;
+    return ReportMissing(*p);
   } else if (Repeat({&p, 1}, result)) {
     return SendinSingle();  // the same UPID again
   } else if (FService->ServiceStatus() == dsError) {
@@ -297,20 +298,24 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
     FService->NoteFailure(p, result);
     p->ClrAttrFlag(AttrReadPending);
   }
+  NextSingle();
+}
+
+void TReadMultParameter::NextSingle() {
   ++SingleIndex;
   SendinSingle();
 }
 
-bool TReadMultParameter::ReportMissing(TParameter* Parameter) {
-  if (!MissingUPIDAborts(Parameter->UPID())) return true;
-  if (Starting()) {
-    FService->AbortLogin();
-    return false;
-  }
-  // After the start there is no login to abort: the rest of the list is given up.
-  SingleIndex = static_cast<std::int32_t>(ListOf(InFlight()).size());
-  SendinSingle();
-  return false;
+// Asked once the step has ended: inside it, the question held every other task, a log-out
+// too; the read goes on with the answer only while the service is there.
+void TReadMultParameter::ReportMissing(const TParameter& Parameter) {
+  AskOutsideStep(FService, [upid = Parameter.UPID()] { return MissingUPIDAborts(upid); }, [this](bool Aborts) {
+    if (!Aborts) return NextSingle();
+    if (Starting()) return FService->AbortLogin();
+    // After the start there is no login to abort: the rest of the list is given up.
+    SingleIndex = static_cast<std::int32_t>(ListOf(InFlight()).size());
+    SendinSingle();
+  });
 }
 
 void TReadMultParameter::SetDataToParameter(TParameter* Parameter, std::string_view Bytes, std::uint8_t RamFlag) {

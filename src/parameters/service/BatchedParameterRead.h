@@ -96,8 +96,9 @@ class TReadMultParameter {
   void SendAny();
   void ListAnswer(TTalkActor* Actor);
   void SingleAnswer(TTalkActor* Actor);
-  // The prompt for the entry at SingleIndex; false when the user aborted.
-  bool ReportMissing(TParameter* Parameter);
+  // The prompt for the entry at SingleIndex, then the next entry, or the abort the user chose.
+  void ReportMissing(const TParameter& Parameter);
+  void NextSingle();
   // A failed answer of Status for a request of the parameters Read: true when the
   // request is to go out again; else, while the device logs in, the login is aborted.
   bool Repeat(std::span<TParameter* const> Read, std::uint8_t Status);

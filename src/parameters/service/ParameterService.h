@@ -424,8 +424,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool SendItem(TParameter* Item);
   void LoginProgress(TParameter* Item);
   void ParameterWorkResponse(TTalkActor* AActor);
-  // The answer of a login read that failed: true when the login goes on as for success.
-  bool LoginAnswerFailed(std::uint8_t Result, TParameter* Item, bool& Failed);
+  // The answer of the item's telegram taken, with Result; Failed: a login read to repeat.
+  void TakeWorkAnswer(TTalkActor* AActor, TParameter* Item, std::uint8_t Result, bool Failed);
   // The next item's step, or the list's end.
   void NextItem();
   // The list from the current item on fails unsent with Status, unmarked, and ends.

@@ -17,6 +17,7 @@
 #include "devices/services/StatusService.h"
 #include "parameters/ParameterLimits.h"
 #include "parameters/service/BatchedParameterRead.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/StringParameters.h"
@@ -446,15 +447,25 @@ void TParameterService::FailRest(std::uint8_t Status) {
 void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   if (ParameterWorkIndex >= ParameterWorkList.size()) return;
   TParameter* item = ParameterWorkList[ParameterWorkIndex];
-  std::uint8_t result = AActor->GetResult();
-  bool failed = false;
-  if (result != ParStatusOk) {
-    if (FServiceStatus == dsStarting) {
-      if (!LoginAnswerFailed(result, item, failed)) return;
-    } else {
-      NoteFailure(item, result);
-    }
+  const std::uint8_t result = AActor->GetResult();
+  if (result == ParStatusOk) return TakeWorkAnswer(AActor, item, result, false);
+  if (FServiceStatus != dsStarting) {
+    NoteFailure(item, result);
+    return TakeWorkAnswer(AActor, item, result, false);
   }
+  if (result != ParStatusUnknownUPID) return TakeWorkAnswer(AActor, item, result, true);
+  // Asked once the step has ended: inside it, the question held every other task, a log-out
+  // too; the login goes on with the answer only while the service is there.
+  const auto ask = [text = AnsiToWide(MissingUPIDText(item->UPID()))] {
+    return MessageDlg(text, mtWarning, MsgDlgButton(mbAbort) | MsgDlgButton(mbIgnore));
+  };
+  AskOutsideStep(this, ask, [this, AActor, item, result](TModalResult Answer) {
+    if (Answer != mrIgnore) return SetServiceStatus(dsError);
+    TakeWorkAnswer(AActor, item, result, false);
+  });
+}
+
+void TParameterService::TakeWorkAnswer(TTalkActor* AActor, TParameter* Item, std::uint8_t Result, bool Failed) {
   if (FState == stSave) {
     ContinueCurrentClient();
     FState = stReady;
@@ -465,26 +476,26 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
     // After the start an answer without a value the item can take fails its read as a
     // refusal does; during the login the item stays not valid, as a description that
     // does not match the drive must not stop it.
-    if (!item->ProcessUpdate(AActor, FTalkService) && result == ParStatusOk && FServiceStatus != dsStarting) {
-      result = ParStatusNoValue;
-      NoteFailure(item, result);
+    if (!Item->ProcessUpdate(AActor, FTalkService) && Result == ParStatusOk && FServiceStatus != dsStarting) {
+      Result = ParStatusNoValue;
+      NoteFailure(Item, Result);
     }
-    item->ClrAttrFlag(AttrReadPending);
+    Item->ClrAttrFlag(AttrReadPending);
   } else if (FState == stModify) {
-    item->ProcessModify(AActor, FTalkService, dtOnline);
-    item->ClrAttrFlag(AttrWritePending);
+    Item->ProcessModify(AActor, FTalkService, dtOnline);
+    Item->ClrAttrFlag(AttrWritePending);
     // Only a write the drive confirmed changed it.
-    if (result == ParStatusOk) FOwner->ModifiedFlag = FModifiedParaFlag = true;
+    if (Result == ParStatusOk) FOwner->ModifiedFlag = FModifiedParaFlag = true;
   }
-  if (item->GetAttrFlag(AttrChanged)) FDataChanged = FFlagChanged = true;
-  if (failed) {
+  if (Item->GetAttrFlag(AttrChanged)) FDataChanged = FFlagChanged = true;
+  if (Failed) {
     if (++ANumberOfErrors > MaxLoginReadRepeats) {
       ANumberOfErrors = 0;
-      return AbortLogin(*item, 1, result);
+      return AbortLogin(*Item, 1, Result);
     }
     return ParameterWorkExecute();  // the same item again
   }
-  if (result != ParStatusOk && FServiceStatus != dsStarting && FState == stModify) return RereadFailedWrite(item);
+  if (Result != ParStatusOk && FServiceStatus != dsStarting && FState == stModify) return RereadFailedWrite(Item);
   NextItem();
 }
 
@@ -560,19 +571,6 @@ void TParameterService::WorkFailed(const AnsiString& Message) {
   // Told already: the failures are not shown again.
   FState = stReady;
   ParameterWorkNotify();
-}
-
-bool TParameterService::LoginAnswerFailed(std::uint8_t Result, TParameter* Item, bool& Failed) {
-  if (Result != ParStatusUnknownUPID) {
-    Failed = true;
-    return true;
-  }
-  const WideString text = AnsiToWide(Format("UPID = %4.4Xh does not exist!", Item->UPID()));
-  if (MessageDlg(text, mtWarning, MsgDlgButton(mbAbort) | MsgDlgButton(mbIgnore)) != mrIgnore) {
-    SetServiceStatus(dsError);
-    return false;
-  }
-  return true;
 }
 
 void TParameterService::ListDone() {

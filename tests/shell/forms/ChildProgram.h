@@ -219,6 +219,23 @@ inline std::vector<std::string> Screenshot(QWidget* Window, const char* Name) {
 // The password the program knows for DEVELOPER (it keeps only its digest).
 constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 
+// The login dialog as a user fills it: Ethernet, IPv4 127.0.0.1 (or Address) on Port, GUEST or
+// another user; false while it is not shown.
+inline bool FillLoginDialog(TMainForm& Form, std::uint16_t Port, const char* User = "GUEST", const char* Password = "",
+                            std::uint32_t Address = 0x7F000001) {
+  TDeviceLoginDialog* dialog = Form.LoginDialog();
+  if (!dialog->isVisible()) return false;
+  dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
+  dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
+  dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(Address);
+  dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
+  dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
+  dialog->findChild<QLineEdit*>("UserEdt")->setText(User);
+  dialog->findChild<QLineEdit*>("PasswordEdt")->setText(Password);
+  dialog->findChild<QPushButton*>("OKBtn")->click();
+  return true;
+}
+
 // The program's main window in the child, on a program folder whose drives already run,
 // with every message box's text kept in Errors, and the steps that drive it.
 class TChildProgram {
@@ -270,21 +287,10 @@ class TChildProgram {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });
   }
 
-  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 (or Address) on Port, GUEST or
-  // another user; false while it is not shown.
+  // The dialog as a user fills it (see FillLoginDialog).
   bool FillDialog(std::uint16_t Port, const char* User = "GUEST", const char* Password = "",
                   std::uint32_t Address = 0x7F000001) {
-    TDeviceLoginDialog* dialog = Form.LoginDialog();
-    if (!dialog->isVisible()) return false;
-    dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
-    dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
-    dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(Address);
-    dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
-    dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
-    dialog->findChild<QLineEdit*>("UserEdt")->setText(User);
-    dialog->findChild<QLineEdit*>("PasswordEdt")->setText(Password);
-    dialog->findChild<QPushButton*>("OKBtn")->click();
-    return true;
+    return FillLoginDialog(Form, Port, User, Password, Address);
   }
 
   // Steps 1 and 2 of a run that logs in over UDP: once Box1 is up and the commander

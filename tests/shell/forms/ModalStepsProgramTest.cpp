@@ -7,6 +7,8 @@
 
 #include "ModalStepSweep.h"
 #include "ShownWindows.h"
+#include "devices/forms/LoginMessageForm.h"
+#include "parameters/forms/MissingUPIDForm.h"
 #include "platform/OpenDocument.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
@@ -123,6 +125,69 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Serial test tool's save", .Open = ClickIn(SerialToolWithLog, "SaveBtn")},
         {.Name = "Loader test's file",
          .Open = ClickIn([] { Trigger("LoaderTestAct", TModalStepSweep::Drive); }, "BtBrowse")},
+    });
+  });
+}
+
+// A login of a second drive, as a user makes it through the commander: the login dialog,
+// filled once shown. The logged-in drive goes while the login's question is open: the
+// question, asked from inside the login's job, must not hold that log-out.
+std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
+  return [&Second](const char* Device) {
+    if (!Trigger("LoginAct", Device)) return false;
+    auto* fill = new QTimer(qApp);
+    QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0)] {
+      if (FillLoginDialog(*MainForm, port, "DEVELOPER", DeveloperPassword)) fill->deleteLater();
+    });
+    fill->start(20);
+    return true;
+  };
+}
+
+// The second drive logged out once its login ended, when it went through, so that the next
+// run logs it in afresh.
+void LogOutTheSecondDrive() {
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
+  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
+    if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
+}
+
+TEST(ModalStepsProgram, TheLoginsQuestionsHoldNoLogOut) {
+  ExpectChildPasses([] {
+    // A description that is not exact, one that is missing, a parameter the firmware lacks
+    // (read one by one, and in lists).
+    // The first drive names a second system tree beside its own, which takes the same
+    // description: taken, their parameters come twice.
+    drivesim::TDriveSim compatible({"--udp4", "--node=5,3,140,VXOS_VX2_V4S1_5"});
+    drivesim::TDriveSim unknown({"--udp4", "--node=5,3,140,VXNONE_VX2_V1S0_0"});
+    drivesim::TDriveSim lacking({"--udp4", "--no-parameter=4132"});
+    drivesim::TDriveSim listsLacking({"--udp4", "--command-set=3", "--no-parameter=4132"});
+    // The dialog's check for a compatible version finds no update server.
+    const std::vector<std::string> noServer{"The update server could not be reached"};
+    std::vector<std::string> twice = noServer;
+    twice.push_back("String list does not allow duplicates");
+    return SweepModalSteps({
+        {.Name = "Login: descriptions not exact",
+         .Open = LoginOf(compatible),
+         .Step = ShownModal<TLoginMsgForm>,
+         .Use = LogOutTheSecondDrive,
+         .Allowed = twice},
+        {.Name = "Login: description missing",
+         .Open = LoginOf(unknown),
+         .Step = ShownModal<TLoginMsgForm>,
+         .Use = LogOutTheSecondDrive,
+         .Allowed = noServer},
+        // Read one by one the box asks, read in lists the window.
+        {.Name = "Login: UPID missing",
+         .Open = LoginOf(lacking),
+         .Step = ShownModal<TMissing_UPID>,
+         .Use = LogOutTheSecondDrive},
+        {.Name = "Login: UPID missing in a list",
+         .Open = LoginOf(listsLacking),
+         .Step = ShownModal<TMissing_UPID>,
+         .Use = LogOutTheSecondDrive},
     });
   });
 }

@@ -485,7 +485,7 @@ TEST_F(OpenProjectDialog, ADriveLoggedOutUnderTheNameWriteFailsTheImport) {
             "imported.");
   EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
   EXPECT_TRUE(Logged("parameter 720 of BOX1 not written (the drive was logged out)"));
-  EXPECT_EQ(Dialog->FDevice, nullptr);
+  EXPECT_TRUE(Dialog->FDeviceName.empty());
 }
 
 }  // namespace

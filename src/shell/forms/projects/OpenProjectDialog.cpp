@@ -112,11 +112,7 @@ std::vector<TDevice*> AllDevices() {
   return devices;
 }
 
-// Whether the manager still holds the device: the application may destroy one that failed.
-bool DeviceListed(const TDevice* ADevice) {
-  const std::vector<TDevice*> devices = AllDevices();
-  return std::find(devices.begin(), devices.end(), ADevice) != devices.end();
-}
+AnsiString NameOf(const TDevice* ADevice) { return ADevice ? ADevice->Name() : AnsiString(); }
 
 }  // namespace
 
@@ -284,6 +280,11 @@ void TOpenprojectconfig::SetProject(TSLDictionary& Container) {
 void TOpenprojectconfig::SetSelDevice(TDevice* ADevice) { SelectedDevice = ADevice; }
 
 // ---- Rows ----
+
+TDevice* TOpenprojectconfig::FindDevice(const AnsiString& Name) {
+  TDeviceManager* manager = DeviceManager();
+  return manager && !Name.empty() && manager->DeviceExists(Name) ? manager->GetDevice(Name) : nullptr;
+}
 
 std::vector<TDevice*> TOpenprojectconfig::TargetDevices() {
   std::vector<TDevice*> devices = AllDevices();
@@ -528,11 +529,11 @@ void TOpenprojectconfig::TempDeviceStep() {
   ApplicationState().ImportSuccessFlag = true;
   if (target == TargetOffline) {
     if (!FOpener || !FOpener->OpenDeviceOffline(config)) return RowFailed();
-    FDevice = FOpener->DeviceBeingOpened();
+    FDeviceName = NameOf(FOpener->DeviceBeingOpened());
   } else {
     TDevice* device = row.TargetDevice(target);
     if (!device || !StartLoad(device, config)) return RowFailed();
-    FDevice = device;
+    FDeviceName = device->Name();
   }
   OpenState = stWaituntilLoad;
 }
@@ -550,20 +551,23 @@ bool TOpenprojectconfig::StartLoad(TDevice* ADevice, TSLDictionary* AConfig) {
 }
 
 void TOpenprojectconfig::WaitUntilLoadStep() {
-  if (!FDevice && FOpener) FDevice = FOpener->DeviceBeingOpened();
-  if (FDevice && (!DeviceListed(FDevice) || FDevice->State() == dstError)) return RowFailed();
-  if (!FLoadFinishedFlag || !FDevice) return;
+  if (FDeviceName.empty() && FOpener) FDeviceName = NameOf(FOpener->DeviceBeingOpened());
+  // Looked up again: the load asked its questions, and the application may destroy a device
+  // that failed.
+  TDevice* device = FindDevice(FDeviceName);
+  if (!FDeviceName.empty() && (!device || device->State() == dstError)) return RowFailed();
+  if (!FLoadFinishedFlag || !device) return;
   FParWritenFinishedFlag = false;
   const bool loaded = ApplicationState().ImportSuccessFlag;
   if (FEarlierRowFailed) ApplicationState().ImportSuccessFlag = false;
-  if (FDevice->State() != dstStarted || !loaded) {
+  if (device->State() != dstStarted || !loaded) {
     // An offline device that shut down while loading has failed the import already; a drive
     // whose load failed is not named as holding the project.
-    FDevice = nullptr;
+    FDeviceName.clear();
     if (FOpener) FOpener->ClearDeviceBeingOpened();
     FParWritenFinishedFlag = true;
   } else {
-    StartWriteConfigPar();
+    StartWriteConfigPar(*device);
   }
   OpenState = stWaituntilParWriten;
 }
@@ -571,7 +575,7 @@ void TOpenprojectconfig::WaitUntilLoadStep() {
 void TOpenprojectconfig::RowFailed() {
   ApplicationState().ImportSuccessFlag = false;
   LogWarning(Format("%s: configuration %d was not loaded", "TOpenprojectconfig", DeviceIndex + 1));
-  FDevice = nullptr;
+  FDeviceName.clear();
   if (FOpener) FOpener->ClearDeviceBeingOpened();
   NextRow();
 }
@@ -601,21 +605,21 @@ void TOpenprojectconfig::Finish() {
 
 // ---- The project's file name in the drive ----
 
-void TOpenprojectconfig::StartWriteConfigPar() {
+void TOpenprojectconfig::StartWriteConfigPar(TDevice& ADevice) {
   FFileNameOnly = ProjectFileNameOnly(ApplicationState().ProjectFileName);
   const auto written = [this](bool DriveGone) {
     // The drive logged out under the write: its row has failed.
     if (DriveGone) ApplicationState().ImportSuccessFlag = false;
     WriteConfigParEnd();
   };
-  if (!FNameWrite.Start(*FDevice, ProjectFileUPID, FFileNameOnly, written)) {
+  if (!FNameWrite.Start(ADevice, ProjectFileUPID, FFileNameOnly, written)) {
     ShowMessage(u"Error: ParameterService not found.");
     WriteConfigParEnd();
   }
 }
 
 void TOpenprojectconfig::WriteConfigParEnd() {
-  FDevice = nullptr;
+  FDeviceName.clear();
   if (FOpener) FOpener->ClearDeviceBeingOpened();
   FParWritenFinishedFlag = true;
 }

@@ -196,6 +196,9 @@ class TOpenprojectconfig : public QDialog {
 
   // The devices a row may offer: every started device of the manager.
   static std::vector<TDevice*> TargetDevices();
+  // The device of that name, none without one: a row names its devices, so that one that
+  // went (and another at its address) is not taken for it.
+  static TDevice* FindDevice(const AnsiString& Name);
   // "ETH 1.2.3.4", "ETH_v6 <address>", the port name, or the caption without a port.
   static AnsiString GetPort(TDevice* ADevice);
   QPixmap StateImage(int AState) const;
@@ -215,7 +218,7 @@ class TOpenprojectconfig : public QDialog {
   // None once it went: the dialog is kept for the next project, opened for another drive.
   TFreedPtr<TDevice> SelectedDevice;
   bool GroupeOpenOfflineFlag = false;
-  TDevice* FDevice = nullptr;
+  AnsiString FDeviceName;  // the row's device being loaded, none between rows
   AnsiString FFileNameOnly;
 
   QWidget* TopPanel;
@@ -248,7 +251,7 @@ class TOpenprojectconfig : public QDialog {
   void NextRow();
   void Finish();
   bool StartLoad(TDevice* ADevice, TSLDictionary* AConfig);
-  void StartWriteConfigPar();
+  void StartWriteConfigPar(TDevice& ADevice);
   void WriteConfigParEnd();
   void InstallLoadFinished();
   void EnableChoice(bool Enabled);

@@ -108,16 +108,14 @@ void SetBackground(QWidget* Panel, const QColor& Colour) {
   Panel->setPalette(palette);
 }
 
-bool Listed(const TDevice* ADevice) {
-  const std::vector<TDevice*> devices = TOpenprojectconfig::TargetDevices();
-  return std::find(devices.begin(), devices.end(), ADevice) != devices.end();
+// The device the entry names while it is one of the targets, none once it went.
+TDevice* EntryDevice(const QComboBox* Box, int AIndex) {
+  if (AIndex <= TargetOffline || AIndex >= Box->count()) return nullptr;
+  TDevice* device = TOpenprojectconfig::FindDevice(QStringToAnsi(Box->itemData(AIndex).toString()));
+  return device && device->State() == dstStarted ? device : nullptr;
 }
 
-TDevice* EntryDevice(const QComboBox* Box, int AIndex) {
-  return AIndex > TargetOffline && AIndex < Box->count()
-             ? reinterpret_cast<TDevice*>(Box->itemData(AIndex).value<quintptr>())
-             : nullptr;
-}
+QVariant EntryData(const TDevice* ADevice) { return AnsiToQString(ADevice->Name()); }
 
 }  // namespace
 
@@ -197,7 +195,7 @@ TOpenConfig::TOpenConfig(TOpenprojectconfig* AOwner, QWidget* AParent, int AInde
   DestComboBox->addItem("open offline");
   for (TDevice* device : TOpenprojectconfig::TargetDevices())
     if (!device->DevSelected)
-      DestComboBox->addItem(AnsiToQString(TOpenprojectconfig::GetPort(device)), QVariant::fromValue(reinterpret_cast<quintptr>(device)));
+      DestComboBox->addItem(AnsiToQString(TOpenprojectconfig::GetPort(device)), EntryData(device));
   DeviceTypeLabel = NewLabel(Panel, "DeviceTypeLabel", {});
   Blink = Named(new QPushButton("Blink", Panel), "Blink");
   Place(ConfigPortLabel, *AOwner, PortBox.Left, PortBox.Width);
@@ -218,11 +216,7 @@ TOpenConfig::~TOpenConfig() { delete Panel; }
 
 int TOpenConfig::Target() const { return DestComboBox->currentIndex(); }
 
-TDevice* TOpenConfig::TargetDevice(int AIndex) const {
-  TDevice* device = EntryDevice(DestComboBox, AIndex);
-  // A device the manager let go since it was listed is no target any more.
-  return device && Listed(device) ? device : nullptr;
-}
+TDevice* TOpenConfig::TargetDevice(int AIndex) const { return EntryDevice(DestComboBox, AIndex); }
 
 void TOpenConfig::SetImage(TTargetImage AImage) {
   FImage = AImage;
@@ -282,16 +276,16 @@ void TOpenConfig::LockSelectedDevice() {
   for (TDevice* device : TOpenprojectconfig::TargetDevices()) {
     const QString port = AnsiToQString(TOpenprojectconfig::GetPort(device));
     if (!device->DevSelected && DestComboBox->findText(port) < 0)
-      DestComboBox->addItem(port, QVariant::fromValue(reinterpret_cast<quintptr>(device)));
+      DestComboBox->addItem(port, EntryData(device));
   }
   const QSignalBlocker quiet(DestComboBox);
   const int own = DestComboBox->currentIndex();
   const TDevice* ownDevice = EntryDevice(DestComboBox, own);
   bool ownGone = false;
   for (int i = DestComboBox->count() - 1; i > TargetOffline; --i) {
+    // A device the manager let go since it was listed is no target any more.
     TDevice* device = EntryDevice(DestComboBox, i);
-    const bool gone = !Listed(device);
-    if (gone || (device != ownDevice && device->DevSelected)) {
+    if (!device || (device != ownDevice && device->DevSelected)) {
       ownGone = ownGone || i == own;
       DestComboBox->removeItem(i);
     }
