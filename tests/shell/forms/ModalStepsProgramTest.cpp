@@ -3,6 +3,7 @@
 // ModalStepSweep.h).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include "ModalStepSweep.h"
@@ -154,6 +155,14 @@ void LogOutTheSecondDrive() {
     if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
 }
 
+// The missing UPID's window with "Ignore all" ticked, as a user does for a firmware that
+// lacks it: the lists of both memories would ask for it again.
+QDialog* MissingUPIDIgnoringAll() {
+  auto* window = ShownModal<TMissing_UPID>();
+  if (window) window->findChild<QCheckBox*>("CB_all")->setChecked(true);
+  return window;
+}
+
 TEST(ModalStepsProgram, TheLoginsQuestionsHoldNoLogOut) {
   ExpectChildPasses([] {
     // A description that is not exact, one that is missing, a parameter the firmware lacks
@@ -186,7 +195,7 @@ TEST(ModalStepsProgram, TheLoginsQuestionsHoldNoLogOut) {
          .Use = LogOutTheSecondDrive},
         {.Name = "Login: UPID missing in a list",
          .Open = LoginOf(listsLacking),
-         .Step = ShownModal<TMissing_UPID>,
+         .Step = MissingUPIDIgnoringAll,
          .Use = LogOutTheSecondDrive},
     });
   });
