@@ -12,11 +12,13 @@
 #include "SaveAllSteps.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "devices/services/ModuleService.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
 #include "report/ParameterTreePrint.h"
 #include "shell/forms/commander/SearchNextForm.h"
 #include "shell/forms/devices/StartAddrSizeDialog.h"
+#include "sl/storage/StorageManager.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -131,6 +133,65 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Open Workspace", .Open = Command("OpenWorkSpace"), .Allowed = {"is occupied"}},
         {.Name = "Get Data to Program Folder", .Open = Command("GetDataToPrgmAct")},
         {.Name = "About", .Open = Command("AboutMenuItem")},
+    });
+  });
+}
+
+// The drive's configuration saved once into Saved, then a copy changed by Change loaded
+// from File, as the commander's import does once its file is chosen.
+std::function<bool(const char*)> LoadChanged(fs::path Saved, fs::path File, std::function<void(TSLDictionary&)> Change) {
+  return [=](const char* Device) {
+    auto* module = DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
+    if (!module || module->ServiceStatus() != dsStarted || !module->ExecuteIdle() ||
+        module->ExecuteCommand() != ecIdle)
+      return false;
+    if (!fs::exists(Saved)) {
+      module->SaveAllWithFeedback(Saved.string(), nullptr);
+      return false;
+    }
+    const TRef<TSLStorageObject> saved(TheStorageManager().GetObject(Saved.string()));
+    auto* config = CheckedCast<TSLDictionary>(saved->GetData());
+    Change(*config);
+    const TRef<TSLStorageObject> changed(TheStorageManager().CreateObject(File.string()));
+    changed->SetData(config);
+    changed->Write();
+    module->SetFileName(File.string());
+    module->Load();
+    return true;
+  };
+}
+
+// The parameter items' system tree named Tree.
+std::function<void(TSLDictionary&)> SystemTree(const char16_t* Tree) {
+  return [Tree](TSLDictionary& Config) {
+    auto* items = CheckedCast<TSLArray>(Config.GetObjWithName(u"Items"));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      auto* data = As<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->FindObject(u"ParameterTreeData"));
+      if (data && data->GetStrWithName(u"TreeName").starts_with(u"VXOS")) data->SetStrWithName(u"TreeName", Tree);
+    }
+  };
+}
+
+void OtherControllerType(TSLDictionary& Config) {
+  CheckedCast<TSLDictionary>(Config.GetObjWithName(u"Info"))->SetIntWithName(u"ControllerType", 0x7FFF);
+}
+
+// The questions of a configuration's load, asked from inside the module service's job.
+TEST(ModalStepsCommander, TheImportsQuestionsHoldNoLogOut) {
+  ExpectChildPasses([] {
+    const TempFolder files;
+    const auto load = [&files](const char* Name, std::function<void(TSLDictionary&)> Change) {
+      return LoadChanged(files.Path() / (std::string(Name) + ".saved.vxc2"), files.Path() / (std::string(Name) + ".vxc2"),
+                         std::move(Change));
+    };
+    return SweepModalSteps({
+        {.Name = "Import Configuration: newer firmware?", .Open = load("newer", SystemTree(u"VXOS_VX2_V4S2_0"))},
+        {.Name = "Import Configuration: trees not all compatible",
+         .Open = load("incompatible", SystemTree(u"VXNONE_VX2_V1S0_0"))},
+        // The drive runs: it is stopped first.
+        {.Name = "Import Configuration: another drive type",
+         .Open = load("othertype", OtherControllerType),
+         .Through = {"The drive is running"}},
     });
   });
 }
