@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QUrl>
+
+#include <unistd.h>
 
 #include "ModalStepSweep.h"
 #include "ShownWindows.h"
@@ -12,6 +17,7 @@
 #include "parameters/forms/MissingUPIDForm.h"
 #include "platform/OpenDocument.h"
 #include "sl/values/Arrays.h"
+#include "sl/storage/StorageManager.h"
 #include "sl/values/Dictionary.h"
 #include "update/forms/UpdateDialogs.h"
 
@@ -47,11 +53,17 @@ std::function<bool(const char*)> ClickIn(std::function<void()> Show, const char*
   };
 }
 
-// A project of one configuration without items, for the drive as the commander's import
-// opens it; set not used (a load into a running drive asks in its own job, another
-// window's step), its Continue ends at once and shows the outcome.
-bool ImportProject(const char* Device) {
+// A configuration of the drive without items; its trees are the drive's, so that it opens
+// offline without asking.
+TRef<TSLDictionary> EmptyConfiguration() {
+  auto trees = MakeRef<TSLArray>();
+  for (const char16_t* name : {u"VXOS_VX2_V4S1_0", u"VXMC_VX2_V4S1_0", u"VXIFETH_VX2_V2S0_0", u"VXAPSERVO_VX2_V3S2_0"}) {
+    auto tree = MakeRef<TSLDictionary>();
+    tree->SetStrWithName(u"TreeName", name);
+    trees->AddObject(tree.get());
+  }
   auto info = MakeRef<TSLDictionary>();
+  info->SetObjWithName(u"Trees", trees.get());
   info->SetStrWithName(u"Type", u"Vorlix configuration");
   info->SetIntWithName(u"Version", 3);
   info->SetStrWithName(u"DeviceType", u"VX2 Servo");
@@ -61,8 +73,15 @@ bool ImportProject(const char* Device) {
   auto config = MakeRef<TSLDictionary>();
   config->SetObjWithName(u"Info", info.get());
   config->SetObjWithName(u"Items", MakeRef<TSLArray>().get());
+  return config;
+}
+
+// A project of that one configuration for the drive as the commander's import opens it;
+// set not used (a load into a running drive asks in its own job, another window's step),
+// its Continue ends at once and shows the outcome.
+bool ImportProject(const char* Device) {
   auto items = MakeRef<TSLArray>();
-  items->AddObject(config.get());
+  items->AddObject(EmptyConfiguration().get());
   auto project = MakeRef<TSLDictionary>();
   project->SetObjWithName(u"Items", items.get());
   TOpenprojectconfig* dialog = MainForm->OpenProjectDialog();
@@ -72,6 +91,40 @@ bool ImportProject(const char* Device) {
   dialog->findChild<QPushButton*>("AllNotUsed")->click();
   QTimer::singleShot(0, dialog->OpenProjectBtn, &QPushButton::click);
   return true;
+}
+
+// That configuration in a file of its own, written on first use.
+std::u16string ConfigurationFile() {
+  const fs::path file = fs::temp_directory_path() / ("ModalStepsProgram-" + std::to_string(getpid()) + ".vxc2");
+  if (!fs::exists(file)) {
+    const TRef<TSLStorageObject> stored(TheStorageManager().CreateObject(file.string()));
+    stored->SetData(EmptyConfiguration().get());
+    stored->Write();
+  }
+  return PathToWide(file);
+}
+
+// The configuration file dropped on the commander, as from a file manager (Qt gives the
+// drop to the window that took the drag's entry).
+bool DropConfiguration(const char*) {
+  QTimer::singleShot(0, [] {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(ConfigurationFile()))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(TheCommander(), &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(TheCommander(), &drop);
+  });
+  return true;
+}
+
+// A main-form request of a device of that profile from the event loop, as the commander's
+// command makes it (Create Offline with Shift held asks for an older release's script).
+std::function<bool(const char*)> DeviceOf(const char* Profile) {
+  return [Profile](const char*) {
+    QTimer::singleShot(0, [Profile] { MainForm->CreateDevice(TheCommander(), Profile); });
+    return true;
+  };
 }
 
 // The window of the View menu's entry shown.
@@ -147,10 +200,15 @@ std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
 
 // The second drive logged out once its login ended, when it went through, so that the next
 // run logs it in afresh.
-void LogOutTheSecondDrive() {
+void EndTheSecondDrive() {
   const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
-  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
+  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired()) {
+    // A question of the login on its way is left as Escape does.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialog && !dynamic_cast<TLoginInfoForm*>(dialog))
+      dialog->reject();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
   for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
     if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
 }
@@ -163,7 +221,7 @@ QDialog* MissingUPIDIgnoringAll() {
   return window;
 }
 
-TEST(ModalStepsProgram, TheLoginsQuestionsHoldNoLogOut) {
+TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
   ExpectChildPasses([] {
     // A description that is not exact, one that is missing, a parameter the firmware lacks
     // (read one by one, and in lists).
@@ -181,22 +239,36 @@ TEST(ModalStepsProgram, TheLoginsQuestionsHoldNoLogOut) {
         {.Name = "Login: descriptions not exact",
          .Open = LoginOf(compatible),
          .Step = ShownModal<TLoginMsgForm>,
-         .Use = LogOutTheSecondDrive,
+         .Use = EndTheSecondDrive,
          .Allowed = twice},
         {.Name = "Login: description missing",
          .Open = LoginOf(unknown),
          .Step = ShownModal<TLoginMsgForm>,
-         .Use = LogOutTheSecondDrive,
+         .Use = EndTheSecondDrive,
          .Allowed = noServer},
         // Read one by one the box asks, read in lists the window.
         {.Name = "Login: UPID missing",
          .Open = LoginOf(lacking),
          .Step = ShownModal<TMissing_UPID>,
-         .Use = LogOutTheSecondDrive},
+         .Use = EndTheSecondDrive},
+        // The offline logins of a configuration file: dropped on the commander, asked for.
+        // The dialog keeps the user but not the password.
+        {.Name = "Dropped configuration",
+         .Open = DropConfiguration,
+         .Use = EndTheSecondDrive,
+         .Allowed = {"Wrong password!"}},
+        {.Name = "Offline configuration file",
+         .Open = DeviceOf("VorlixOffline"),
+         .File = ConfigurationFile,
+         .Use = EndTheSecondDrive},
+        // The file chosen is no release's script.
+        {.Name = "Create Offline of an older release",
+         .Open = DeviceOf("VorlixCreateOfflineOldRel"),
+         .Allowed = {"Invalid class typecast"}},
         {.Name = "Login: UPID missing in a list",
          .Open = LoginOf(listsLacking),
          .Step = MissingUPIDIgnoringAll,
-         .Use = LogOutTheSecondDrive},
+         .Use = EndTheSecondDrive},
     });
   });
 }
