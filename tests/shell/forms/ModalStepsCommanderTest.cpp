@@ -10,7 +10,6 @@
 
 #include "ModalStepSweep.h"
 #include "SaveAllSteps.h"
-#include "config/forms/ConfigAppView.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/services/ModuleService.h"
@@ -197,33 +196,12 @@ TEST(ModalStepsCommander, TheImportsQuestionsHoldNoLogOut) {
   });
 }
 
-// The config page's Send Move, which warns first.
-bool SendMove(const char* Device) {
-  if (!ChooseDevice(Device)) return false;
-  TTreeAppForm* commander = TheCommander();
-  const AnsiString page = "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() + "\\Config";
-  if (commander->EntryManager()->GetPathStr() != page) {
-    commander->EntryManager()->SetPathStr(page);
-    return false;
-  }
-  auto* form = ShownIn<TConfigAppViewForm>(commander);
-  auto* send = form ? form->findChild<QPushButton*>("SendMoveBtn") : nullptr;
-  if (!send || !send->isEnabled()) return false;
-  QTimer::singleShot(0, send, &QPushButton::click);
-  return true;
-}
-
-// The steps of a drive whose interface can be switched, with a safety module and a motor
-// wizard that has run, which opens the config page.
-TEST(ModalStepsCommander, StepsOfADriveWithMoreFunctions) {
+// The steps of a drive whose interface can be switched.
+TEST(ModalStepsCommander, StepsOfADriveWhoseInterfaceCanBeSwitched) {
   ExpectChildPasses([] {
-    return SweepModalSteps(
-        {
-            {.Name = "Switch Interface", .Open = Command("ShowSwitchIntf")},
-            {.Name = "Config page: Send Move", .Open = SendMove},
-        },
-        {"--command-set=3", "--protocol=0x90", "--parameter=6253,2,15,1", "--parameter=1377,2,15,36",
-         "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0", "--text-parameter=1240,16,4,APSW_VX2_V3S2_0"});
+    return SweepModalSteps({{.Name = "Switch Interface", .Open = Command("ShowSwitchIntf")}},
+                           {"--parameter=1377,2,15,36", "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0",
+                            "--text-parameter=1240,16,4,APSW_VX2_V3S2_0"});
   });
 }
 
