@@ -200,8 +200,8 @@ void TCommandTable::ClearMultiSelection() {
   FMultiSelectionValid = false;
 }
 
+// Refused before the bracket opens: its box lets a log-out free the table meanwhile.
 void TCommandTable::PasteMultiSelection(int Target) {
-  TBracket bracket(*this);
   int first = 0, last = 0;
   for (int n = 1; n <= FNumOfEntries; ++n)
     if (GetCommandTableEntry(n).FSelected) {
@@ -214,6 +214,7 @@ void TCommandTable::PasteMultiSelection(int Target) {
     ShowError("The information cannot be pasted! (table size limit)");
     return;
   }
+  TBracket bracket(*this);
   auto process = [&](int i) {
     const TCommandTableEntry& source = GetCommandTableEntry(i);
     if (!source.FSelected) return;
@@ -291,11 +292,12 @@ void TCommandTable::LoadRecord(int N, const TSLNamedCollection& Record) {
   DeleteTableEntry(N);
   if (!Record.GetBoolWithName(u"EntryDefined")) return;
   const std::string prefix = Format("Entry with ID %d could not be imported! ", N);
-  if (Record.GetIntWithName(u"EntryVersionID") != EntryVersionID) return ShowError(prefix + "Unknown Entry Version ID!");
+  if (Record.GetIntWithName(u"EntryVersionID") != EntryVersionID)
+    return TellRefused(prefix + "Unknown Entry Version ID!");
   const auto master = CheckedIntWithName<std::int32_t>(Record, u"MotionCmdMasterID");
   const auto sub = CheckedIntWithName<std::int32_t>(Record, u"MotionCmdSubID");
   const TMotionCmd* cmd = GetCTMotionCmdWithID(master, sub);
-  if (!cmd) return ShowError(prefix + "Unknown Motion Command!");
+  if (!cmd) return TellRefused(prefix + "Unknown Motion Command!");
   TCommandTableEntry& entry = GetCommandTableEntry(N);
   entry.FCmdExistingOnPC = true;
   entry.FCmdName = WideToAnsi(Record.GetStrWithName(u"Name"));
@@ -314,6 +316,8 @@ void TCommandTable::LoadRecord(int N, const TSLNamedCollection& Record) {
   entry.FMotionCmdParValueList = ValuesFromImage(*cmd, image);
   entry.FNextSeqCmdID = CheckedIntWithName<std::int32_t>(Record, u"NextSeqCmdID");
 }
+
+void TCommandTable::TellRefused(const std::string& Text) { ShowError(Text); }
 
 void TCommandTable::LoadTableFromDict(const TSLDictionary& Dict) {
   TBracket bracket(*this);

@@ -164,6 +164,8 @@ class TCommandTable {
   virtual void MarkDeviceModified() = 0;
   // A parameter's default value text as raw value in the unit of its UUID.
   virtual std::int64_t DefaultRawValue(const TMotionCmdPar& Par) const = 0;
+  // Tells of a record LoadTableFromDict refused: a box, at once.
+  virtual void TellRefused(const std::string& Text);
   void BeginUpdate() { FServiceProvider.BeginUpdate(); }
   void EndOfUpdate() { FServiceProvider.EndOfUpdate(); }
 

@@ -209,6 +209,11 @@ bool TCommandTableService::SaveAbortCheck() {
                     mbAbort) == mrYes;
 }
 
+void TCommandTableService::TellRefused(const std::string& Text) {
+  AskOutsideStep(
+      this, [told = Utf8ToWide(Text)] { return MessageDlg(told, mtError, MsgDlgButton(mbOK)); }, [](TModalResult) {});
+}
+
 void TCommandTableService::CancelDownload() {
   if (WorkState == wsCTDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
 }
@@ -285,16 +290,10 @@ void TCommandTableService::UploadDone(TScriptTaskInterface& Sender) {
     if (version == TransferVersion)
       LoadTableFromDict(*CheckedCast<TSLDictionary>(dict->GetObjWithName(u"DataDict")));
     SetModified(false);
-    // Shown once the upload's step has ended: inside it the box would hold the log-out.
     if (version != TransferVersion)
-      AskOutsideStep(
-          this,
-          [told = Utf8ToWide("There is a Command Table Object on the Drive. But Object Version is not compatible!\r\r"
-                             "Version on the drive: " +
-                             std::to_string(version) + "\rExpected Version : 1 (or older)")] {
-            return MessageDlg(told, mtError, MsgDlgButton(mbOK));
-          },
-          [](TModalResult) {});
+      TellRefused("There is a Command Table Object on the Drive. But Object Version is not compatible!\r\r"
+                  "Version on the drive: " +
+                  std::to_string(version) + "\rExpected Version : 1 (or older)");
   }
   WorkState = wsCTReady;
   if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);
@@ -312,7 +311,7 @@ void TCommandTableService::DownloadDone() {
 // A script that failed, or could not be opened or started: the table on the PC stays,
 // the service is idle again, a start-up upload leaves it in error and the device goes on.
 // The user hears of a failure, and of a download he cancelled what the drive may hold;
-// not of a transfer he logged out under.
+// not of a transfer he logged out under; told once the job's step has ended.
 void TCommandTableService::TransferFailed(const AnsiString& Message) {
   const bool download = WorkState == wsCTDownload;
   const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut();
@@ -329,10 +328,10 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
   }
   TransferEnded();
   if (!cancelled)
-    ShowMessage(AnsiToWide(Message + " Script aborted!"));
+    TellOutsideStep(this, AnsiToWide(Message + " Script aborted!"));
   else if (download && !logout)
-    ShowMessage(u"Download cancelled; the working memory of the drive may hold part of the new command table, its "
-                u"flash the old or the new one.");
+    TellOutsideStep(this, u"Download cancelled; the working memory of the drive may hold part of the new command "
+                          u"table, its flash the old or the new one.");
 }
 
 void TCommandTableService::BeginTransferBracket() {

@@ -95,6 +95,9 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
  protected:
   void MarkDeviceModified() override;
   std::int64_t DefaultRawValue(const TMotionCmdPar& Par) const override;
+  // The table is loaded inside a transfer's or a configuration's job: told once its step
+  // has ended, as a box inside it would hold a log-out.
+  void TellRefused(const std::string& Text) override;
 
  private:
   friend class TCTDataInterface;

@@ -18,9 +18,9 @@
 #include "devices/services/StatusService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
@@ -346,15 +346,18 @@ TRef<TSLArray> TCurveService::DownloadArray() {
   return curves;
 }
 
+// Curves the drive cannot take are refused before anything is written; the box that says
+// why shows once the job's step has ended.
 void TCurveService::StartDownload() {
   TRef<TSLArray> curves;
   try {
     curves = DownloadArray();
   } catch (...) {
-    ShowMessage(AnsiToWide(CurrentExceptionText()));
+    const WideString refused = AnsiToWide(CurrentExceptionText());
     WorkState = wsCurvesReady;
     CallResponse();
-    return TransferEnded();
+    TransferEnded();
+    return TellOutsideStep(this, refused);
   }
   BeginProvider();
   try {
@@ -427,7 +430,7 @@ void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
   EndModel();
   EndProvider();
   TransferEnded();
-  if (!skipped.empty()) ShowMessage(AnsiToWide(skipped));
+  if (!skipped.empty()) TellOutsideStep(this, AnsiToWide(skipped));
 }
 
 void TCurveService::DownloadSucceeded() {
@@ -443,7 +446,8 @@ void TCurveService::DownloadSucceeded() {
 }
 
 // A script that failed, or could not be opened or started: the service is idle again
-// with its lists as they were, and the user is told, so that he may try again; of a
+// with its lists as they were, and the user is told once the job's step has ended (a box
+// inside it would hold a log-out), so that he may try again; of a
 // download he cancelled, what the drive holds (the writer's message says it), not of a
 // transfer he logged out under. A start-up upload leaves the service in error and its
 // entry hidden, and the device goes on.
@@ -465,7 +469,7 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   EndProvider();
   WorkState = wsCurvesReady;
   TransferEnded();
-  if (!logout) ShowMessage(AnsiToWide(text));
+  if (!logout) TellOutsideStep(this, AnsiToWide(text));
 }
 
 }  // namespace vt

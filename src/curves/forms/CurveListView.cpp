@@ -69,10 +69,12 @@ constexpr int StatusPanelWidth = 150;
 
 QString Text(std::u16string_view Key) { return ToQString(GetInfoSysText(Key)); }
 
-// The caller checks the view again after the question: the scheduler runs on while it is
-// open, and a log-out meanwhile unbinds the view.
-bool AnsweredYes(std::u16string_view Key, TMsgDlgType Type, TMsgDlgBtn Other) {
-  return MessageDlg(GetInfoSysText(Key), Type, MsgDlgButton(mbYes) | MsgDlgButton(Other)) == mrYes;
+// Yes while Service is still there: the scheduler runs on while the question is open, and
+// a log-out meanwhile frees it.
+bool AnsweredYes(const TCurveService* Service, std::u16string_view Key, TMsgDlgType Type, TMsgDlgBtn Other) {
+  return TLookAgain(Service).Run([&] {
+    return MessageDlg(GetInfoSysText(Key), Type, MsgDlgButton(mbYes) | MsgDlgButton(Other));
+  }) == mrYes;
 }
 
 TCurve* CurveOf(const QTreeWidgetItem* Item) {
@@ -668,7 +670,8 @@ void TCurveListViewForm::DeleteExecute() {
   if (!Idle()) return;
   const bool help = HelpCurveView->hasFocus() && !HelpCurveView->selectedItems().isEmpty();
   if (!help && !(DownloadCurveView->hasFocus() && !DownloadCurveView->selectedItems().isEmpty())) return;
-  if (!AnsweredYes(u"Msg_CurveDelete", mtConfirmation, mbNo) || !Idle()) return;
+  // The list may have been left meanwhile, or taken another request.
+  if (!AnsweredYes(FCurveService, u"Msg_CurveDelete", mtConfirmation, mbNo) || !Idle()) return;
   TempCurvesList.clear();
   for (TCurve* curve : Curves(help ? HelpCurveView : DownloadCurveView, true))
     if (help || !curve->DeleteRequest()) TempCurvesList.push_back(curve);
@@ -677,17 +680,18 @@ void TCurveListViewForm::DeleteExecute() {
 
 void TCurveListViewForm::UploadExecute() {
   if (!Connected()) return;
+  TCurveService* service = FCurveService;
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  const bool ask = FCurveService->GetNumberOfDownloadCurves() > 0;
-  if ((!ask || AnsweredYes(u"Msg_CurvesUploadprocess", mtWarning, mbCancel)) && Connected())
-    FCurveService->Upload(debug);
+  const bool ask = service->GetNumberOfDownloadCurves() > 0;
+  if (!ask || AnsweredYes(service, u"Msg_CurvesUploadprocess", mtWarning, mbCancel)) service->Upload(debug);
 }
 
 void TCurveListViewForm::DownloadExecute() {
   if (!Connected()) return;
+  TCurveService* service = FCurveService;
   const Qt::KeyboardModifiers keys = TransferKeyState()();
-  if (AnsweredYes(u"Msg_CurvesDownloadprocess", mtWarning, mbCancel) && Connected())
-    FCurveService->Download(keys & Qt::ControlModifier, keys & Qt::ShiftModifier, nullptr);
+  if (AnsweredYes(service, u"Msg_CurvesDownloadprocess", mtWarning, mbCancel))
+    service->Download(keys & Qt::ControlModifier, keys & Qt::ShiftModifier, nullptr);
 }
 
 // ---- Drag and drop ----

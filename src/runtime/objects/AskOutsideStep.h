@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/Dialogs.h"
@@ -26,6 +27,16 @@ void AskOutsideStep(TService* Service, TAsk Ask, TThen Then) {
     if (auto answer = held->Run(Ask)) Then(*answer);
   };
   OutsideThisStep(std::move(asked));
+}
+
+// Shows Text in a box that only tells, as AskOutsideStep asks: nothing of the job waits for it.
+template <class TService>
+void TellOutsideStep(TService* Service, std::u16string Text) {
+  const auto tell = [Text = std::move(Text)] {
+    ShowMessage(Text);
+    return true;
+  };
+  AskOutsideStep(Service, tell, [](bool) {});
 }
 
 }  // namespace vt

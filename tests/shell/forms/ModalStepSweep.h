@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "devices/DeviceManager.h"
+#include "devices/services/ModuleService.h"
 #include "platform/OpenDialog.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
@@ -71,6 +74,41 @@ struct TModalStepCase {
   // other box is a report.
   std::vector<std::string> Boxes;
 };
+
+// Clicks Button from the event loop once it shows and takes clicks (a transfer's Cancel),
+// polled for a while.
+inline void ClickOnceShown(QAbstractButton* Button, int Polls = 500) {
+  QTimer::singleShot(20, Button, [Button, Polls] {
+    if (Button->isVisible() && Button->isEnabled()) return Button->click();
+    if (Polls > 0) ClickOnceShown(Button, Polls - 1);
+  });
+}
+
+// The drive's configuration saved into a file once Ready holds for the drive, its text
+// changed by Edit (none: as saved), then loaded; true once the load has begun.
+inline std::function<bool(const char*)> ConfigurationLoaded(std::function<bool(const char*)> Ready,
+                                                            std::function<void(std::string&)> Edit = nullptr) {
+  auto folder = std::make_shared<TempFolder>();
+  auto saved = std::make_shared<int>(0);  // 1 once saved, -1 when the save failed
+  return [=](const char* Device) {
+    if (!Ready(Device) || *saved < 0) return false;
+    const fs::path file = folder->Path() / "drive.vxc2";
+    TModuleService* module = ModuleServiceOf(Device);
+    if (*saved == 0) {
+      if (module->ExecuteCommand() == ecIdle)
+        module->SaveAllWithFeedback(file.string(), [saved](TDevice*, bool Success) { *saved = Success ? 1 : -1; });
+      return false;
+    }
+    if (Edit) {
+      std::ifstream in(file);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      Edit(text);
+      std::ofstream(file) << text;
+    }
+    module->LoadAllWithFeedback(file.string(), [](TDevice*, bool) {});
+    return true;
+  };
+}
 
 // Logs out a drive from inside a step: true once it has gone, within the deadline.
 inline bool LogOutNow(const char* Device) {
@@ -265,8 +303,9 @@ class TModalStepSweep {
         commands.emplace_back(action);
     StepOpened(commands.size() + 1);  // and Escape
     const QPointer<QAction> chosen = FButton < static_cast<int>(commands.size()) ? commands[FButton] : nullptr;
+    // A submenu's command closes the menus it was opened from too.
     QTimer::singleShot(0, [menu, chosen] {
-      if (menu) menu->close();
+      for (QMenu* open = menu; open; open = qobject_cast<QMenu*>(open->parentWidget())) open->close();
       if (chosen) chosen->trigger();
     });
   }
@@ -363,6 +402,9 @@ class TModalStepSweep {
   bool FRunStarted = false;
   QDeadlineTimer FRunDeadline;
 };
+
+// The drive answers late (a transfer runs long enough to be cancelled), or in time.
+inline void DriveLate(bool Late) { TModalStepSweep::TheDrive()->Set(Late ? "delay=20" : "delay=0"); }
 
 // Runs the cases in a child program; the test passes when every run held.
 inline int SweepModalSteps(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {}) {

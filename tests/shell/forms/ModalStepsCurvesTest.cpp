@@ -1,11 +1,16 @@
 // The curve windows' modal steps, each with the drive going while it is open, or only the
 // curve it was opened for (see ModalStepSweep.h): the curve list's wizard and questions,
 // the value grid's dialogs and questions, the wizard's own file dialog and a
-// configuration load's question about the help curves.
+// configuration load's question about the help curves; the boxes of a refused or
+// cancelled download, which the curve service shows once its job's step has ended.
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 #include "curves/forms/CurveListView.h"
 #include "curves/forms/WizardForm.h"
 #include "devices/services/ModuleService.h"
+#include "sl/values/Dictionary.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -107,15 +113,20 @@ void RemoveHelpCurve(const char* Device) {
   service->Provider().EndOfUpdate();
 }
 
+// The wizard of a new curve on its settings page, the setpoint wizard Type chosen.
+void ChooseWizard(TWizardForm& Wizard, const char* Type) {
+  Wizard.NextBtn->click();
+  const int index = Wizard.WizardTypeCbo->findText(Type);
+  Wizard.WizardTypeCbo->setCurrentIndex(index);
+  emit Wizard.WizardTypeCbo->activated(index);
+}
+
 // The wizard shown, brought to its last page (a new curve: a sine); none until then.
 QDialog* WizardOnItsLastPage() {
   auto* wizard = ShownModal<TWizardForm>();
   if (!wizard) return nullptr;
   if (wizard->PageControl->currentWidget() == wizard->CurveTypeTbs) {
-    wizard->NextBtn->click();
-    const int sine = wizard->WizardTypeCbo->findText("Sine");
-    wizard->WizardTypeCbo->setCurrentIndex(sine);
-    emit wizard->WizardTypeCbo->activated(sine);
+    ChooseWizard(*wizard, "Sine");
     wizard->FParEditList[0]->setText("1000");
   }
   for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
@@ -127,11 +138,19 @@ QDialog* WizardOnItsLastPage() {
 bool OnWizardFile(const char* Device) {
   if (!OnList(&TCurveListViewForm::CreateCurveAct)(Device)) return false;
   WhenShown<TWizardForm>([](TWizardForm& Wizard) {
-    Wizard.NextBtn->click();
-    const int file = Wizard.WizardTypeCbo->findText("FromFile...");
-    Wizard.WizardTypeCbo->setCurrentIndex(file);
-    emit Wizard.WizardTypeCbo->activated(file);
+    ChooseWizard(Wizard, "FromFile...");
     Wizard.Button1->click();
+  });
+  return true;
+}
+
+// The wizard of a new sine curve, its first value no number: Next refuses it.
+bool OnRefusedWizardValue(const char* Device) {
+  if (!OnList(&TCurveListViewForm::CreateCurveAct)(Device)) return false;
+  WhenShown<TWizardForm>([](TWizardForm& Wizard) {
+    ChooseWizard(Wizard, "Sine");
+    Wizard.FParEditList[0]->setText("far away");
+    Wizard.NextBtn->click();
   });
   return true;
 }
@@ -157,6 +176,54 @@ TModalStepCase GridStep(const char* Name, QAction* TCurveDataViewForm::*Action, 
           }};
 }
 
+// The value grid's count dialog given more points than a curve holds, and its OK pressed.
+bool OnTooManyPoints(const char* Device) {
+  if (!OnGrid(&TCurveDataViewForm::AddPointsAct)(Device)) return false;
+  WhenShown<TBtnRightDlg>([](TBtnRightDlg& Count) {
+    Count.ValueSpe->setValue(std::numeric_limits<int>::max());
+    Count.findChild<QAbstractButton*>("OKBtn")->click();
+  });
+  return true;
+}
+
+// The download of the drive's curves, the second curve given the first's ID: refused.
+bool OnSharedID(const char* Device) {
+  TCurveListViewForm* form = CurveList(Device);
+  if (!form || !form->Download->isEnabled()) return false;
+  TCurveService* service = CurveServiceOf(Device);
+  service->GetDownloadCurveAtIndex(1)->SetID(service->GetDownloadCurveAtIndex(0)->GetID());
+  QTimer::singleShot(0, form->Download, &QAction::trigger);
+  return true;
+}
+
+// The download of the drive's curves, cancelled with the list's button once it runs: the
+// drive answers late meanwhile, so that it runs long enough.
+bool OnCancelledDownload(const char* Device) {
+  if (!OnList(&TCurveListViewForm::Download)(Device)) return false;
+  DriveLate(true);
+  ClickOnceShown(CurveList(Device)->DownloadProgress->CancelButton);
+  return true;
+}
+
+// An upload that finds the offset of the drive's curve of ID 3 erased (FFFFFFFFh), a curve
+// it cannot read; the offset is cleared again after the run.
+TModalStepCase SkippedCurve() {
+  auto offset = std::make_shared<std::string>();
+  const auto open = [offset](const char* Device) {
+    TCurveListViewForm* form = CurveList(Device);
+    if (!form || !form->Upload->isEnabled()) return false;
+    *offset = std::to_string(ModuleServiceOf(Device)->CurveInfo()->GetIntWithName(u"CurveBlockStartAddr") + 8);
+    TModalStepSweep::TheDrive()->Set("poke=" + *offset + ":FFFFFFFF");
+    QTimer::singleShot(0, form->Upload, &QAction::trigger);
+    return true;
+  };
+  return {.Name = "Upload, a curve skipped, its box",
+          .Open = open,
+          .Use = [offset] { TModalStepSweep::TheDrive()->Set("poke=" + *offset + ":00000000"); },
+          .Through = {"The curves of the drive will replace"},
+          .Boxes = {"does not lie inside the curve block"}};
+}
+
 // The help list's pop-up menu on its first curve (a copy of the drive's first curve).
 bool OnPopup(const char* Device) {
   TCurveListViewForm* form = CurveList(Device);
@@ -168,25 +235,25 @@ bool OnPopup(const char* Device) {
   return true;
 }
 
+// The pop-up menu's New submenu, opened once the menu shows; none until then.
+QMenu* NewSubmenu() {
+  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!shown || shown->objectName() == "NewMenu") return shown;
+  if (auto* create = shown->findChild<QMenu*>("NewMenu")) create->popup(shown->pos());
+  return nullptr;
+}
+
 // A configuration of the drive saved with a help curve, then loaded: the load asks
 // whether the help curves go first.
-std::function<bool(const char*)> LoadWithHelpCurves() {
-  auto folder = std::make_shared<TempFolder>();
-  auto saved = std::make_shared<int>(0);  // 1 once saved, -1 when the save failed
-  return [folder, saved](const char* Device) {
-    TCurveListViewForm* form = CurveList(Device);
-    if (!form || !HelpCopies(*form, 0, 1) || *saved < 0) return false;
-    const std::string file = (folder->Path() / "curves.vxc2").string();
-    TModuleService* module = ModuleServiceOf(Device);
-    if (*saved == 0) {
-      if (module->ExecuteCommand() == ecIdle)
-        module->SaveAllWithFeedback(file, [saved](TDevice*, bool Success) { *saved = Success ? 1 : -1; });
-      return false;
-    }
-    module->LoadAllWithFeedback(file, [](TDevice*, bool) {});
-    return true;
-  };
+bool WithAHelpCurve(const char* Device) {
+  TCurveListViewForm* form = CurveList(Device);
+  return form && HelpCopies(*form, 0, 1);
 }
+
+// A step that is no dialog (a file dialog's or a box's handler).
+QDialog* NoDialog() { return nullptr; }
+
+constexpr const char* CurveDownloadQuestion = "The curves of the Download Window will replace";
 
 TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
   ExpectChildPasses([] {
@@ -204,7 +271,7 @@ TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
          .Remove = RemoveHelpCurve,
          .Step = WizardOnItsLastPage,
          .Through = {"End point of"}},
-        {.Name = "Curve wizard: value file", .Open = OnWizardFile, .Step = []() -> QDialog* { return nullptr; }},
+        {.Name = "Curve wizard: value file", .Open = OnWizardFile, .Step = NoDialog},
         {.Name = "Auto-numerate", .Open = OnList(&TCurveListViewForm::AutoNumerate)},
         {.Name = "Curve list pop-up menu",
          .Open = OnPopup,
@@ -218,7 +285,24 @@ TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
         GridStep("Curve values: Export", &TCurveDataViewForm::ExportAct),
         GridStep("Curve values: Add Points", &TCurveDataViewForm::AddPointsAct),
         GridStep("Curve values: a wizard's curve", &TCurveDataViewForm::AddPointsAct, true),
-        {.Name = "Configuration load, help curves question", .Open = LoadWithHelpCurves()},
+        {.Name = "Configuration load, help curves question", .Open = ConfigurationLoaded(WithAHelpCurve)},
+        {.Name = "Curve list pop-up menu, New", .Open = OnPopup, .Remove = RemoveHelpCurve, .Menu = NewSubmenu},
+        {.Name = "Curve wizard: a value refused", .Open = OnRefusedWizardValue, .Step = NoDialog},
+        {.Name = "Curve values: too many points",
+         .Open = OnTooManyPoints,
+         .Remove = RemoveHelpCurve,
+         .Step = NoDialog,
+         .Boxes = {"Value is too large"}},
+        {.Name = "Download refused, its box",
+         .Open = OnSharedID,
+         .Through = {CurveDownloadQuestion},
+         .Boxes = {"more than one curve has the ID"}},
+        SkippedCurve(),
+        {.Name = "Download cancelled, its box",
+         .Open = OnCancelledDownload,
+         .Use = [] { DriveLate(false); },
+         .Through = {CurveDownloadQuestion},
+         .Boxes = {"the download of the curves was cancelled"}},
     });
   });
 }

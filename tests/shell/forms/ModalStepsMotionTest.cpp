@@ -1,10 +1,12 @@
-// The modal steps of the command table window, the control panel and the motor wizard,
-// each with the drive going while it is open (see ModalStepSweep.h).
+// The modal steps of the command table window (with the boxes of a failed or cancelled
+// transfer, which its service shows once its job's step has ended), the control panel and
+// the motor wizard, each with the drive going while it is open (see ModalStepSweep.h).
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -117,6 +119,48 @@ bool SentWithTheSameCount(const char* Device) {
   return true;
 }
 
+// The last two entries copied, then pasted one further on, past the table's end.
+bool PastedPastTheEnd(const char* Device) {
+  TCommandTableViewForm* window = TableWindow(Device);
+  if (!window) return false;
+  const int count = window->ListView->topLevelItemCount();
+  window->ListView->clearSelection();
+  for (int n : {count - 1, count}) window->ListView->topLevelItem(n - 1)->setSelected(true);
+  window->CopySelection->trigger();
+  if (!EntrySelected(Device, count)) return false;
+  Later(window->PasteSelection);
+  return true;
+}
+
+constexpr const char* TableUploadQuestion = "The command table on the PC is replaced";
+constexpr const char* TableDownloadQuestion = "The drive's command table is replaced";
+
+// An upload whose first read of the table fails on the drive.
+bool FailedUpload(const char* Device) {
+  TCommandTableViewForm* window = TableWindow(Device);
+  if (!window || !window->Upload->isEnabled()) return false;
+  TModalStepSweep::TheDrive()->Set("fail-blocks=" + std::to_string(ModuleServiceOf(Device)->StartAddrOfCmdTabEntries()) + ":1");
+  Later(window->Upload);
+  return true;
+}
+
+// A configuration of the drive loaded with its first entry defined of another version
+// (a record's fields: defined, version, ...), which the table refuses.
+void EntryOfAnotherVersion(std::string& Text) {
+  const std::string defined = "[A #1 42753 ";
+  const std::size_t at = Text.find(defined);
+  if (at != std::string::npos) Text.replace(at, defined.size(), "[A #1 1 ");
+}
+
+// A download cancelled with the window's button once it runs: the drive answers late
+// meanwhile, so that it runs long enough.
+bool CancelledDownload(const char* Device) {
+  if (!TableAction(&TCommandTableViewForm::Download)(Device)) return false;
+  DriveLate(true);
+  ClickOnceShown(TableWindow(Device)->DownloadProgress->CancelButton);
+  return true;
+}
+
 TEST(ModalStepsMotion, TheCommandTableWindowActsOnNothingOfTheDriveThatWent) {
   ExpectChildPasses([] {
     return SweepModalSteps({
@@ -130,6 +174,19 @@ TEST(ModalStepsMotion, TheCommandTableWindowActsOnNothingOfTheDriveThatWent) {
         {.Name = "Command Table UPID browser", .Open = BrowsedUPID},
         {.Name = "Command Table print",
          .Open = [](const char* Device) { return TableWindow(Device) && Trigger("FilePrint", Device); }},
+        {.Name = "Command Table paste refused", .Open = PastedPastTheEnd},
+        {.Name = "Command Table upload failed, its box",
+         .Open = FailedUpload,
+         .Through = {TableUploadQuestion},
+         .Boxes = {"Script aborted!"}},
+        {.Name = "Command Table configuration load, an entry refused",
+         .Open = ConfigurationLoaded([](const char* Device) { return TableWindow(Device) != nullptr; },
+                                     EntryOfAnotherVersion)},
+        {.Name = "Command Table download cancelled, its box",
+         .Open = CancelledDownload,
+         .Use = [] { DriveLate(false); },
+         .Through = {TableDownloadQuestion},
+         .Boxes = {"Download cancelled"}},
     });
   });
 }
