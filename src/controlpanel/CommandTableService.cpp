@@ -314,7 +314,7 @@ void TCommandTableService::DownloadDone() {
 // not of a transfer he logged out under; told once the job's step has ended.
 void TCommandTableService::TransferFailed(const AnsiString& Message) {
   const bool download = WorkState == wsCTDownload;
-  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut();
+  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut() || DeviceGoing();
   if (cancelled)
     LogInfo(std::string(ClassName()) + ": " + (download ? "download" : "upload") + " cancelled");
   else
@@ -327,9 +327,10 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
     SetServiceStatus(dsError);
   }
   TransferEnded();
+  if (logout) return;
   if (!cancelled)
     TellOutsideStep(this, AnsiToWide(Message + " Script aborted!"));
-  else if (download && !logout)
+  else if (download)
     TellOutsideStep(this, u"Download cancelled; the working memory of the drive may hold part of the new command "
                           u"table, its flash the old or the new one.");
 }

@@ -452,7 +452,7 @@ void TCurveService::DownloadSucceeded() {
 // transfer he logged out under. A start-up upload leaves the service in error and its
 // entry hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
-  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut();
+  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut() || DeviceGoing();
   const AnsiString kind = WorkState == wsUpload ? "upload" : "download";
   const AnsiString text = "the " + kind + " of the curves " + (cancelled ? "was cancelled: " : "failed: ") + Message;
   (cancelled ? LogInfo : LogError)(std::string(ClassName()) + ": " + text);

@@ -87,4 +87,8 @@ void TDeviceServiceClient::Notify() {
   if (OnNotify) OnNotify(FOwner);
 }
 
+bool TDeviceService::DeviceGoing() const {
+  return FOwner && (FOwner->State() == dstStopping || FOwner->State() == dstGoingOffline);
+}
+
 }  // namespace vt

@@ -87,6 +87,8 @@ class TDeviceService {
   bool GetHasWritePermission() const;
 
   TDevice* Device() const { return FOwner; }
+  // The device logs out or goes offline: what its services fail at now fails for that.
+  bool DeviceGoing() const;
   TDeviceServiceStatus ServiceStatus() const { return FServiceStatus; }
   const AnsiString& ServiceName() const { return FName; }
   const AnsiString& Caption() const { return FCaption; }
