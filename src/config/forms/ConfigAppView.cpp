@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -748,7 +749,10 @@ void TConfigAppViewForm::MoveTypeClick(const TMoveEdits& Edits, std::int32_t& Ty
 void TConfigAppViewForm::SendMoveClick() {
   TConfigService* s = Service();
   if (FWarningFlag && MoveWarningForm()) {
+    // The page may go with its drive while the warning is open.
+    const QPointer<TConfigAppViewForm> page(this);
     const std::optional<bool> confirmed = TLookAgain(s).Run([] { return MoveWarningForm()->ShowModal(); });
+    if (!page) return;
     FWarningFlag = !MoveWarningForm()->FDisableWarning;
     if (!confirmed.value_or(false)) return;
   }

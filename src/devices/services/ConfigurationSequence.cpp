@@ -151,6 +151,16 @@ void TModuleService::FailCommand(const char* Message) {
   if (FExecuteState != StepEnd) SetExecuteState(StepEnd);
 }
 
+bool TModuleService::RunOrFail(const std::function<void()>& Work) {
+  try {
+    Work();
+    return true;
+  } catch (const std::exception& e) {
+    FailCommand(e.what());
+    return false;
+  }
+}
+
 void TModuleService::SaveStep() {
   switch (FExecuteState) {
     case 0:
@@ -230,13 +240,14 @@ void TModuleService::LoadStep() {
       AskOutsideStep(
           this,
           [this] {
-            if (FDictFlag)
-              LoadFromDict(FDataDict.get());
-            else
-              LoadFromFile();
-            return true;
+            return RunOrFail([this] {
+              if (FDictFlag)
+                LoadFromDict(FDataDict.get());
+              else
+                LoadFromFile();
+            });
           },
-          [this](bool) { GoOn(3); });
+          [this](bool Done) { GoOn(Done ? 3 : StepEnd); });
       break;
     case 3:
       if (ExecuteDataItem(FExecuteIndex, dcPrepareImport)) break;
@@ -369,12 +380,8 @@ void TModuleService::CollectItems() {
   // save a changed table), and a question must not hold the scheduler, nor a log-out.
   ExecuteControl().Wait(this);
   AskOutsideStep(
-      this,
-      [this] {
-        GetDataItems();
-        return true;
-      },
-      [this](bool) { GoOn(FSaveAbort ? StepEnd : 3); });
+      this, [this] { return RunOrFail([this] { GetDataItems(); }); },
+      [this](bool Done) { GoOn(FSaveAbort || !Done ? StepEnd : 3); });
 }
 
 void TModuleService::GoOn(int State) {

@@ -324,6 +324,9 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   AnsiString LoadFailureText() const;
   // A step raised: the command ends as failed, through its end step.
   void FailCommand(const char* Message);
+  // Work of a step that runs once the scheduler's step has ended, outside ExecuteWork:
+  // a failure ends the command as there; false then.
+  bool RunOrFail(const std::function<void()>& Work);
   // Starts the variable read before a save's items are collected; false when there is
   // nothing to read.
   bool PreReadVariables();

@@ -545,7 +545,9 @@ TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
   TDevice* device = Service->Device();
   TempFolder dir;
   const std::filesystem::path pdf = dir.Path() / "table.pdf";
+  bool asked = false;
   SetPrintDialogHandler([&](QPrinter& Printer) {
+    asked = true;
     device->FreeServices();
     Printer.setOutputFormat(QPrinter::PdfFormat);
     Printer.setOutputFileName(QString::fromStdString(pdf.string()));
@@ -553,6 +555,7 @@ TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
   });
   Form->ActionExecuteFilePrint();
   SetPrintDialogHandler(nullptr);
+  EXPECT_TRUE(asked);
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 

@@ -3,6 +3,7 @@
 // into one project file, and the save of every drive that "Save All" starts; see
 // CommanderWindow.h, ProjectFiles.h and ProjectSave.h.
 #include <QAction>
+#include <QPointer>
 
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/Device.h"
@@ -87,7 +88,10 @@ void TTreeAppForm::AcOpen2Execute() {
     module->LoadAll();
   else
     module->Load();
-  module->ResponseEvent = [this](void*) { ModuleSrvResponse(); };
+  // This commander may be closed before the load ends.
+  module->ResponseEvent = [window = QPointer<TTreeAppForm>(this)](void*) {
+    if (window) window->ModuleSrvResponse();
+  };
 }
 
 void TTreeAppForm::ModuleSrvResponse() { activateWindow(); }
