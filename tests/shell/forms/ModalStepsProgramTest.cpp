@@ -190,6 +190,8 @@ std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
   return [&Second](const char* Device) {
     if (!Trigger("LoginAct", Device)) return false;
     auto* fill = new QTimer(qApp);
+    // Once this login's dialog has closed, filled or not, a later login is not this one's.
+    QObject::connect(MainForm->LoginDialog(), &QDialog::finished, fill, &QObject::deleteLater);
     QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0)] {
       if (FillLoginDialog(*MainForm, port, "DEVELOPER", DeveloperPassword)) fill->deleteLater();
     });
@@ -232,7 +234,8 @@ TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
     drivesim::TDriveSim lacking({"--udp4", "--no-parameter=4132"});
     drivesim::TDriveSim listsLacking({"--udp4", "--command-set=3", "--no-parameter=4132"});
     // The dialog's check for a compatible version finds no update server.
-    const std::vector<std::string> noServer{"The update server could not be reached"};
+    const std::vector<std::string> noServer{"The update server could not be reached",
+                                            "The list of older releases could not be fetched"};
     std::vector<std::string> twice = noServer;
     twice.push_back("String list does not allow duplicates");
     return SweepModalSteps({
