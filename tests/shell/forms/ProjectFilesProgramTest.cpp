@@ -168,11 +168,12 @@ int SaveAllOfASilentDrive() {
         ++run.Step;
         return;
       case 2:
-        if (commander->ProjectSave().Running()) return;
-        if (!has("The export was stopped: Box1 did not answer in time. The project file '" + project.string() +
-                 "' was not written.") ||
-            fs::exists(project) || fs::exists(dir.Path() / "second.vxc2"))
-          run.Finish(20);
+        // The box that says so shows once the scheduler's step that stopped the export has ended.
+        if (commander->ProjectSave().Running() ||
+            !has("The export was stopped: Box1 did not answer in time. The project file '" + project.string() +
+                 "' was not written."))
+          return;
+        if (fs::exists(project) || fs::exists(dir.Path() / "second.vxc2")) run.Finish(20);
         run.Finish(0);
     }
   });
