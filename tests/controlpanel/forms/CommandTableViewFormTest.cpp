@@ -274,6 +274,8 @@ TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   EXPECT_GT(percentAtCancel, 0);
   EXPECT_LT(percentAtCancel, 100);
   EXPECT_TRUE(Service->Modified());
+  // Its box shows once the scheduler's step that ended the transfer has ended.
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Messages.empty(); }));
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("may hold part of the new command table"), std::string::npos) << Messages[0];
   Form->UpdateActions();

@@ -278,6 +278,8 @@ TEST_F(CurveListViewTest, ACancelledDownloadIsNotTakenForDone) {
   EXPECT_LT(percentAtCancel, 100);
   EXPECT_FALSE(Shown->GetDownloadDone());
   EXPECT_FALSE(Shown->GetDownloadCurveAtIndex(0)->GetDownloaded());
+  // Its box shows once the scheduler's step that ended the transfer has ended.
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Messages.empty(); }));
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].find("the download of the curves was cancelled: "), 0u) << Messages[0];
   EXPECT_NE(Messages[0].find("the drive holds its old curves"), std::string::npos) << Messages[0];
