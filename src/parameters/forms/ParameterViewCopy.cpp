@@ -3,6 +3,8 @@
 // sub-menu's entries are the sections, named by their captions; see ParameterView.h.
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,6 +20,9 @@ namespace {
 
 // The entry's text: the caption with the accelerator mark in front, as the click compares it.
 QString SectionEntryText(const AnsiString& Caption) { return "&" + AnsiToQString(Caption); }
+
+// How soon a copy looks again whether the variables' pass has ended.
+constexpr int kCopyRetryMs = 20;
 
 }  // namespace
 
@@ -55,6 +60,11 @@ void TParAppViewForm::TestClick(QAction* Entry) {
   TParameter* parameter = SelectedParameter();
   auto* variables = FDevice ? FDevice->Sibling<TParameterVariables>("VariableService") : nullptr;
   if (!parameter || !variables) return;
+  // The copy is made once the variables' pass has ended, with the row chosen then.
+  if (variables->UpdateRunning())
+    return QTimer::singleShot(kCopyRetryMs, this, [this, entry = QPointer<QAction>(Entry)] {
+      if (entry) TestClick(entry);
+    });
   // Sections that share the caption each take a copy, once.
   const std::vector<AnsiString> captions = variables->UserSectionCaptions();
   const auto chosen = std::find_if(captions.begin(), captions.end(),

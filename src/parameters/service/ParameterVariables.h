@@ -42,6 +42,8 @@ class TParameterVariables {
   // Parameter becomes a drive variable of each user-defined section captioned Caption;
   // raises as the section does.
   virtual void CopyParameterToSections(const AnsiString& Caption, TParameter* Parameter) = 0;
+  // A pass of the variables' reads runs: it takes no new variable until it has ended.
+  virtual bool UpdateRunning() const = 0;
 };
 
 }  // namespace vt

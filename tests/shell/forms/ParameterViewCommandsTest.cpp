@@ -90,9 +90,15 @@ int CopyThroughTheView() {
             copy->actions().front()->text() != "&User Defined" || !copy->actions().front()->isVisible())
           run.Finish(20);
         copy->actions().front()->trigger();
+        ++run.Step;
+        return;
+      }
+      case 3: {  // made once the variables' pass has ended, then read
         auto* variables = DeviceManager()->GetDevice("Box1")->Sibling<TVariableService>("VariableService");
         TDirItem* user = variables->FindDirWithCaption("User Defined");
-        if (!user || user->GetCount() != 1) run.Finish(21);
+        if (!user) run.Finish(21);
+        if (user->GetCount() == 0 || variables->UpdateRunning()) return;
+        if (user->GetCount() != 1) run.Finish(21);
         made = user->GetVarItem(0);
         if (made->FCaption != "Position window_(1234h)") run.Finish(22);
         variables->PrepareValueRequest();
@@ -101,7 +107,7 @@ int CopyThroughTheView() {
         ++run.Step;
         return;
       }
-      case 3:
+      case 4:
         if (!made->GetValid()) return;
         std::fprintf(stderr, "variable reads '%s', the view shows '%s'\n", made->GetValueStr().c_str(),
                      shownValue.toUtf8().constData());
