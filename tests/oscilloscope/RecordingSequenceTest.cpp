@@ -764,7 +764,7 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
       client->Abort();
     });
     EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u);
+    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u) << testing::PrintToString(Boxes);
     if (!preview) {
       EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues(), values);
       continue;

@@ -259,20 +259,15 @@ TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
   ASSERT_NE(OpenOnSlowLine(sim), nullptr);
   const std::string flash = Memory(sim, "flash", 0x140000, 64);
-  std::chrono::steady_clock::time_point cancelled;
-  int percentAtCancel = 0;
-  QTimer::singleShot(test::OperationTime, Form, [&] {
-    percentAtCancel = Form->DownloadProgress->Bar->value();
-    cancelled = std::chrono::steady_clock::now();
-    Form->DownloadProgress->CancelButton->click();
-  });
+  test::TCancelled cancelled;
+  test::CancelOnceUnderWay(Form->DownloadProgress->Bar, Form->DownloadProgress->CancelButton, cancelled);
   const test::TEventLoopWatchdog watchdog;
   Form->Download->trigger();
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::MaxCancelTime);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled.When, test::MaxCancelTime);
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
-  EXPECT_GT(percentAtCancel, 0);
-  EXPECT_LT(percentAtCancel, 100);
+  EXPECT_GT(cancelled.Percent, 0);
+  EXPECT_LT(cancelled.Percent, 100);
   EXPECT_TRUE(Service->Modified());
   // Its box shows once the scheduler's step that ended the transfer has ended.
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Messages.empty(); }));
