@@ -73,6 +73,12 @@ struct TModalStepCase {
   // Texts of plain boxes (ShowMessage) that are the step once the case has opened it; any
   // other box is a report.
   std::vector<std::string> Boxes;
+  // The user the drive is logged in as, and the password (a step only that user reaches).
+  std::string User = "DEVELOPER";
+  std::string Password = DeveloperPassword;
+  // Object names of the step's buttons that end the program: their runs are left to a
+  // test of its own.
+  std::vector<std::string> Ending;
 };
 
 // Clicks Button from the event loop once it shows and takes clicks (a transfer's Cancel),
@@ -265,12 +271,16 @@ class TModalStepSweep {
 
   bool Allowed(const std::string& Text) const { return Listed(Case().Allowed, Text); }
 
+  bool Ends(const QAbstractButton* Button) const { return Listed(Case().Ending, Button->objectName().toStdString()); }
+
   // A dialog that is the step: what went goes, then the run's button closes it (the
   // dialog may have closed itself as it went).
   void DialogOpened(QDialog* Dialog) {
     const QPointer<QDialog> dialog(Dialog);
     if (auto* files = qobject_cast<QFileDialog*>(Dialog)) return FileDialogOpened(files);
-    StepOpened(ClosingButtons(Dialog).size() + 1);  // and Escape
+    const std::vector<QAbstractButton*> offered = ClosingButtons(Dialog);
+    while (FButton < static_cast<int>(offered.size()) && Ends(offered[FButton])) ++FButton;
+    StepOpened(offered.size() + 1);  // and Escape
     if (!dialog || !dialog->isVisible()) return;
     const std::vector<QAbstractButton*> buttons = ClosingButtons(dialog);
     // From the event loop: a box the button opens in turn would hold the tick.
@@ -352,7 +362,7 @@ class TModalStepSweep {
         ++FRun.Step;
         return;
       case 2:
-        if (FRun.FillDialog(FUdp.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++FRun.Step;
+        if (FRun.FillDialog(FUdp.Udp4Ports().at(0), Case().User.c_str(), Case().Password.c_str())) ++FRun.Step;
         return;
       case 3:
         if (!FRun.ReadyToSelect(Drive) || QApplication::activeModalWidget()) return;

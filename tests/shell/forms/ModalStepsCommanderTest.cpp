@@ -133,8 +133,38 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Open Workspace", .Open = Command("OpenWorkSpace"), .Allowed = {"is occupied"}},
         {.Name = "Get Data to Program Folder", .Open = Command("GetDataToPrgmAct")},
         {.Name = "About", .Open = Command("AboutMenuItem")},
+        // Save asks in turn what to save (left as Escape does).
+        {.Name = "Close question", .Open = Command("ExitAct"), .Ending = {"YesBtn"}},
     });
   });
+}
+
+// The close question's Yes after the drive went while it was open: the program ends, as
+// its own end runs, with nothing reported.
+int YesAfterTheDriveWent() {
+  const TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="}), udp({"--udp4"});
+  TChildProgram run(home, dir, program);
+  run.KeepShownMessages();
+  run.AtEnd = [&run] {
+    run.Form.FormClose();
+    return run.Step == 4 && run.Errors.empty() ? 0 : run.Step;
+  };
+  run.Drive([&] {
+    if (!run.LoggedIn(udp.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
+    auto* question = ShownModal<TCloseDlgForm>();
+    if (run.Step == 3 && run.ReadyToSelect(TModalStepSweep::Drive) && Trigger("ExitAct", TModalStepSweep::Drive)) {
+      ++run.Step;
+    } else if (run.Step == 4 && question) {
+      if (!LogOutNow(TModalStepSweep::Drive)) run.Finish(run.Step);
+      question->YesBtn->click();
+    }
+  });
+}
+
+TEST(ModalStepsCommander, YesOnTheCloseQuestionAfterTheDriveWentEndsTheProgram) {
+  ExpectChildPasses(YesAfterTheDriveWent);
 }
 
 // The drive's configuration saved once into Saved, then a copy changed by Change loaded

@@ -3,6 +3,7 @@
 // question a service's job asks (the stop before a write or a load, the save of a changed
 // command table) must not hold the log-out.
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -118,6 +120,12 @@ bool SwapTheDrive(const char* Device) {
   return true;
 }
 
+// The configuration protected by a password of USER that is neither the drive's nor the
+// login's: its load asks USER for it.
+void ProtectedForUser(std::string& Text) { Text = std::regex_replace(Text, std::regex("/L1PW '[^']*'"), "/L1PW 'secret'"); }
+
+bool ModuleThere(const char* Device) { return Service<TModuleService>(Device, "ModuleService") != nullptr; }
+
 TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   ExpectChildPasses([] {
     const TempFolder files;
@@ -131,6 +139,10 @@ TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
         {.Name = "Advanced Save: the items to export",
          .Open = [&](const char* Device) { return AdvancedSave(Device, exported); }},
         {.Name = "Status: Connection Lost, another drive answers", .Open = SwapTheDrive},
+        {.Name = "Import Configuration: the configuration's password",
+         .Open = ConfigurationLoaded(ModuleThere, ProtectedForUser),
+         .User = "USER",
+         .Password = "user"},
     });
   });
 }
@@ -298,6 +310,21 @@ bool ModalSafetyView(const char* Device) {
   return true;
 }
 
+// The config page's Send Move, once the motor is on: control taken and the motor switched
+// on first, unless the drive holds them from the run before.
+bool MoveSent(const char* Device) {
+  auto* page = Page<TConfigAppViewForm>(Device, "Config");
+  if (!page) return false;
+  for (QCheckBox* box : {page->TakeControlChkBox, page->SwitchOnChkBox})
+    if (!box->isChecked()) {
+      if (box->isEnabled()) box->click();
+      return false;
+    }
+  if (!page->SendMoveBtn->isEnabled()) return false;
+  QTimer::singleShot(0, page->SendMoveBtn, &QPushButton::click);
+  return true;
+}
+
 TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
   ExpectChildPasses([] {
     return SweepModalSteps(
@@ -351,6 +378,7 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
                    QTimer::singleShot(0, [Device] { Page<TParAppViewForm>(Device, "Parameters"); });
                    return true;
                  }},
+            {.Name = "Config page: Send Move's warning", .Open = MoveSent},
         },
         // A safety module, and a motor wizard that has run, which opens the config page.
         {"--command-set=3", "--protocol=0x90", "--parameter=6253,2,15,1"});
