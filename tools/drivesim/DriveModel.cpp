@@ -85,6 +85,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
                                                              CommandTableEntrySize);
   });
   FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
+  if (!Options.ProgramNode)
+    std::erase_if(FNodes, [](const TInfoNode& Node) { return Node.FileType == FileTypeProgram; });
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   // Bytes given on the command line lie over the sample table.
   Write(FFlash, CommandTableAddress, CommandTableImage(SampleCommandTable()));
@@ -272,8 +274,11 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
       return CutShort(FParameters.Get(Request.substr(1), FState));
     case 0x89:
       if (Request.size() > 1 && static_cast<std::uint8_t>(Request[1]) > 0x03) {
-        if (Request.size() == 3 && Request[1] == InstanceDefaults)
-          DefaultInstance(static_cast<std::uint8_t>(Request[2]));
+        if (Request.size() == 3 && Request[1] == InstanceDefaults) {
+          const auto instance = static_cast<std::uint8_t>(Request[2]);
+          if (FailsNow(FState.FailingDefaults, instance)) return Reply(command, StatusError);
+          DefaultInstance(instance);
+        }
         answer = InstanceAnswer(command, fields);
         break;
       }

@@ -97,6 +97,7 @@ file type): the sample firmware's program node, its trees of levels 1 to 4, its
 operating-system node, then
   --node=TYPE,SUBTYPE,SIZE[,NAME]  one more node of SIZE bytes (a tree node of type 5
                                from its complete name, else a file node named NAME)
+  --no-program                 the program node is not found: the drive has no firmware to start
   --bad-node=N                 the Nth node (from 1; 0 none) is found one byte too big
   --loop-nodes=1               past the last node the search finds the first one again
   --fail-node-read=1           the next block read within a node answers 80
@@ -120,6 +121,8 @@ Parameters (get 88 modes 00 stored, 01 working, 13 changed UPIDs; set 89 modes 0
                                read naming it answers 80 and counts one
   --fail-writes=UPID:N         the next N writes of the UPID answer 80 and change nothing
                                (0: none)
+  --fail-defaults=INSTANCE:N   the next N defaults of the instance (89 08) answer 80 and
+                               default nothing (0: none)
 Parameter lists (88 11 stored, 88 12 working, then UPIDs): the values back to back, C0
 when one is unknown; stored lists from command set 2 on (1 on for protocol 0x5x),
 working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), lists of drive
@@ -384,6 +387,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"fail-reads", Failing(s.FailingReads, "fail-reads")},
       {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
+      {"fail-defaults", Failing(s.FailingDefaults, "fail-defaults")},
       {"fail-blocks", Failing(s.FailingBlocks, "fail-blocks")},
       {"memory", [&](const std::string& v) { s.LogMemoryNext = MemoryRange(v); }},
       {"poke", [&](const std::string& v) { s.Pokes.push_back(Poke(v)); }},
@@ -571,6 +575,7 @@ TOptions ParseOptions(int argc, char** argv) {
          o.Release = v == "older" ? TRelease::Older : v == "procmon" ? TRelease::ProcMon : TRelease::Current;
        }},
       {"log", [&](const std::string& v) { o.LogPath = v; }},
+      {"no-program", [&](const std::string&) { o.ProgramNode = false; }},
       {"node",
        [&](const std::string& v) {
          if (!ParseNode(v, o.ExtraNodes.emplace_back())) throw std::invalid_argument("bad value for --node: " + v);

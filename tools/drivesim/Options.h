@@ -98,6 +98,7 @@ struct TDriveState {
   std::vector<std::pair<std::uint16_t, std::int64_t>> ParameterChanges;
   std::map<std::uint16_t, int> FailingReads;  // UPID: so many next reads answer 80
   std::map<std::uint16_t, int> FailingWrites;  // UPID: so many next writes answer 80, nothing taken
+  std::map<std::uint8_t, int> FailingDefaults;  // instance: so many next instance defaults answer 80, nothing defaulted
   bool PollUnknownNext = false;               // the next changed-parameter poll answers C5
   int ShortNext = 0;  // so many next parameter reads answered with data lose their last byte
   bool LogCountsNext = false;  // the log gets the count of requests per command so far
@@ -187,6 +188,7 @@ struct TOptions {
   TRelease Release = TRelease::Current;
   // Nodes after the sample firmware's, in the order given.
   std::vector<TInfoNode> ExtraNodes;
+  bool ProgramNode = true;  // the sample firmware's program node is found (none: no executable firmware)
   // Bytes the flash holds from the start (address, bytes), in the order given.
   std::vector<std::pair<std::uint32_t, std::string>> FlashBytes;
   // Parameters beside the sample firmware's (a UPID given again replaces its entry).
