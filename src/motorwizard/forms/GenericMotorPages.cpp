@@ -21,6 +21,7 @@
 #include "parameters/values/FloatParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {
@@ -145,7 +146,10 @@ void TMotorWizardDialog::DefaultParameter() {
   if (device->DeviceType() == dtOnline) {
     service->DefaultParameters(MCInstanceMask, false);
     const auto* talk = device->Sibling<TTalkService>("TalkService");
+    const TLookAgain drive(device);
     WaitForDefaults(device, DefaultsWaitTicks(talk ? talk->ProtocolVersion() : 0));
+    // The wizard ends with the drive that went meanwhile.
+    if (!drive.Held()) return;
   } else if (device->DeviceType() == dtOffline) {
     service->DefaultParameterOffline(MCInstanceMask);
   }

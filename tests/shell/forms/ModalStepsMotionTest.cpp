@@ -25,6 +25,7 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
+#include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/service/ParameterService.h"
 #include "runtime/files/ProgramFolders.h"
 
@@ -292,6 +293,20 @@ void WithARefusedFile(TWizardFolders& Folders) {
 // find there is not replaced by the actuator file either.
 void WithoutProgramFiles(TWizardFolders& Folders) { Folders.Program += u"Missing/"; }
 
+// The wait for the defaults while their script runs: the reread after it holds the log-out,
+// as it holds the commander's. The drive answers late once the wizard shows, so that the
+// script runs a while.
+QDialog* WaitForTheDefaults() {
+  auto* wait = ShownModal<TParDefBlockerForm>();
+  if (!wait) {
+    if (ShownModal<TMotorWizardDialog>()) TModalStepSweep::TheDrive()->Set("delay=100");
+    return nullptr;
+  }
+  TTreeAppForm* commander = TheCommander();
+  commander->ActionListUpdate();
+  return commander->Action("LogoutAct")->isEnabled() ? wait : nullptr;
+}
+
 // The finish check's rows taken as they are; no step of its own.
 QDialog* CheckPassed() {
   if (auto* check = ShownModal<TFinishChkForm>())
@@ -357,7 +372,59 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
          .Open = WizardIn(WithoutItsFile),
          .Use = ProgramFolders,
          .Allowed = {WizardEnded}},
+        // Last: the drive holds its defaults from here on, and is asked no more.
+        {.Name = "Motor wizard Change Actuator, the wait for the defaults",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::NewMotBtn, WaitForTheDefaults),
+         .File = MotorFile(u"VX-SS1020.adf"),
+         .Use = [] { TModalStepSweep::TheDrive()->Set("delay=0"); },
+         .Allowed = {WizardEnded},
+         .Through = {"open dialog", "Another actuator was chosen"}},
     });
+  });
+}
+
+// The motor data folder holds the drive's actuator file as a rotary motor's whose feedback
+// period, on the wizard's first page, computes the resolution anew.
+void WithARotaryFile(TWizardFolders& Folders) {
+  const std::u16string bundled = Folders.MotorData + u"VX-ECP1604.adf";
+  Folders.MotorData = WorkDir + u"Rotary/";
+  const fs::path folder = WideToPath(Folders.MotorData);
+  fs::create_directories(folder);
+  std::ifstream in(WideToPath(bundled));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto replace = [&text](const std::string& From, const std::string& To) {
+    if (const std::size_t at = text.find(From); at != std::string::npos) text.replace(at, From.size(), To);
+  };
+  replace("[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.0]",
+          "[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.008 /OnChange [A [D /Name 'SetFBOnX3PeriodLength']]]");
+  replace("/WizardPages [A", "/WizardPages [A [D /PageID 12 /PageInfo [A]]");
+  const auto* parameters = DeviceManager()->GetDevice(TModalStepSweep::Drive)->Sibling<TParameterService>(
+      "ParameterService");
+  std::ofstream(folder / (parameters->GetTextValue(ActuatorFileUPID) + ".adf")) << text;
+}
+
+// A new feedback period entered on the wizard's page, once it shows with nothing over it.
+QDialog* NewFeedbackPeriod() {
+  static int sinceEntered = 0;
+  auto* wizard = ShownModal<TMotorWizardDialog>();
+  auto* period = wizard ? wizard->findChild<QLineEdit*>("FBOnX3PeriodLengthEdt") : nullptr;
+  if (!period || !period->isVisible() || ++sinceEntered < 50) return nullptr;
+  sinceEntered = 0;
+  period->setText("0.016");
+  QTimer::singleShot(0, period, [period] { emit period->editingFinished(); });
+  return nullptr;
+}
+
+// A drive the wizard has commissioned before.
+TEST(ModalStepsMotion, TheMotorWizardTellsOfANewResolution) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({{.Name = "Motor wizard feedback period, the resolution notice",
+                             .Open = WizardIn(WithARotaryFile),
+                             .Step = NewFeedbackPeriod,
+                             .Use = ProgramFolders,
+                             .Allowed = {WizardEnded}}},
+                           {"--parameter=6253,2,15,1"});
   });
 }
 

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QUrl>
 
 #include <unistd.h>
 
 #include "ModalStepSweep.h"
+#include "ReleaseRepository.h"
 #include "ShownWindows.h"
 #include "devices/forms/LoginMessageForm.h"
 #include "parameters/forms/MissingUPIDForm.h"
@@ -20,7 +23,10 @@
 #include "sl/values/Arrays.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Dictionary.h"
+#include "update/forms/AddRepoForm.h"
+#include "update/forms/OldReleaseWindow.h"
 #include "update/forms/UpdateDialogs.h"
+#include "update/forms/UpdateMotorForm.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -156,6 +162,55 @@ QDialog* BrowsedUpdateFolder() {
   return nullptr;
 }
 
+// The older releases' window closed, which stays open after its matrix problem: a window
+// already shown is only raised by the next run's command.
+void CloseOlderReleases() {
+  if (auto* window = ShownWindow<TOldReleaseWindow>()) window->reject();
+}
+
+constexpr const char* OwnRepositoryName = "Test Motors";
+
+// The data folder's repository list holds a repository of the test's own beside the
+// maker's, in a folder of the run's own (not the staged one it may link to).
+void OwnRepository() {
+  fs::path folder = WideToPath(UpdateHost().RepositoryFolder);
+  if (folder.filename().empty()) folder = folder.parent_path();
+  if (fs::is_symlink(folder)) {
+    const fs::path staged = fs::read_symlink(folder);
+    fs::remove(folder);
+    fs::copy(staged, folder, fs::copy_options::recursive);
+  }
+  const WideString file = UpdateHost().RepositoryFolder + u"Repos.txt";
+  const std::vector<TRepoObj> repos = ReadRepoFile(file, GetKey()).Repos;
+  if (std::none_of(repos.begin(), repos.end(), [](const TRepoObj& Repo) { return Repo.Name == OwnRepositoryName; }))
+    SaveRepoInFile(file, {OwnRepositoryName, "", "https://motors.invalid/test.tgz", "", 0}, GetKey());
+}
+
+bool MotorUpdates(const char* Device) {
+  OwnRepository();
+  return Command("CheckMotorUpdateAct")(Device);
+}
+
+// The button of the motor updates' window clicked with Modifiers, the repositories offered
+// for editing and the test's own chosen, once the window shows with nothing over it; then
+// the repository's dialog once it shows (none for the question a handler shows).
+std::function<QDialog*()> InMotorUpdates(QPushButton* TUpdateMotorForm::*Button,
+                                         Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  auto sincePressed = std::make_shared<int>(0);
+  return [=]() -> QDialog* {
+    if (auto* repository = ShownModal<TAddRepo>()) return repository;
+    auto* window = ShownModal<TUpdateMotorForm>();
+    // A press whose step has not shown yet is not repeated.
+    if (!window || ++*sincePressed < 50) return nullptr;
+    *sincePressed = 0;
+    window->RepoAdvChkBox->setChecked(true);
+    window->RepoComboBox->setCurrentIndex(window->RepoComboBox->findText(OwnRepositoryName));
+    QPushButton* button = window->*Button;
+    QTimer::singleShot(0, button, [button, Modifiers] { QTest::mouseClick(button, Qt::LeftButton, Modifiers); });
+    return nullptr;
+  };
+}
+
 TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
   ExpectChildPasses([] {
     SetOpenDocumentHandler([](const std::filesystem::path&) { return true; });
@@ -180,6 +235,24 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Serial test tool's save", .Open = ClickIn(SerialToolWithLog, "SaveBtn")},
         {.Name = "Loader test's file",
          .Open = ClickIn([] { Trigger("LoaderTestAct", TModalStepSweep::Drive); }, "BtBrowse")},
+        // No update server gives the matrix: the problem, then the matrix asked for once more.
+        {.Name = "Older Releases, the matrix problem",
+         .Open = Command("UpdateOldReleasesAct"),
+         .Step = ShownModal<TUpdateProbForm>,
+         .Use = CloseOlderReleases,
+         .Allowed = {"The update server could not be reached"}},
+        {.Name = "Motor updates, Add Repository",
+         .Open = MotorUpdates,
+         .Step = InMotorUpdates(&TUpdateMotorForm::AddRepoBtn),
+         .Allowed = {"The update server could not be reached"}},
+        {.Name = "Motor updates, delete a repository",
+         .Open = MotorUpdates,
+         .Step = InMotorUpdates(&TUpdateMotorForm::AddRepoBtn, Qt::ShiftModifier),
+         .Allowed = {"The update server could not be reached"}},
+        {.Name = "Motor updates, Edit Repository",
+         .Open = MotorUpdates,
+         .Step = InMotorUpdates(&TUpdateMotorForm::EditRepoBtn),
+         .Allowed = {"The update server could not be reached"}},
     });
   });
 }
@@ -204,14 +277,19 @@ std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
 // The second drive logged out once its login ended, when it went through, so that the next
 // run logs it in afresh.
 void EndTheSecondDrive() {
-  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
-  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired()) {
-    // A question of the login on its way is left as Escape does.
+  // A question of the login on its way is left as Escape does; from a timer of its own, as
+  // a dialog that opens inside the wait (the login dialog asked for again) runs its own loop.
+  QTimer leave;
+  QObject::connect(&leave, &QTimer::timeout, [] {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         dialog && !dynamic_cast<TLoginInfoForm*>(dialog))
       dialog->reject();
+  });
+  leave.start(20);
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
+  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  }
+  leave.stop();
   for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
     if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
 }
@@ -236,6 +314,23 @@ QDialog* MissingUPIDIgnoringAll() {
   auto* window = ShownModal<TMissing_UPID>();
   if (window) window->findChild<QCheckBox*>("CB_all")->setChecked(true);
   return window;
+}
+
+// The login's tree dialog's "Check for compatible version" once it shows with nothing
+// over it; then the step Shown gives.
+std::function<QDialog*()> CompatibleVersionChecked(std::function<QDialog*()> Shown) {
+  auto sincePressed = std::make_shared<int>(0);
+  return [=]() -> QDialog* {
+    if (QDialog* shown = Shown()) return shown;
+    auto* trees = ShownModal<TLoginMsgForm>();
+    if (!trees || !trees->downloadBtn->isEnabled() || ++*sincePressed < 50) return nullptr;
+    *sincePressed = 0;
+    if (trees->Label1->text().startsWith("Download of the compatible version was successful"))
+      QTimer::singleShot(0, trees->Button2, &QPushButton::click);
+    else
+      QTimer::singleShot(0, trees->downloadBtn, &QPushButton::click);
+    return nullptr;
+  };
 }
 
 TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
@@ -297,6 +392,53 @@ TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
          },
          .Use = EndTheSecondDrive,
          .Allowed = {"Wrong password!"}},
+        // The compatible version's release matrix cannot be fetched without an update server.
+        {.Name = "Login: the compatible version's matrix problem",
+         .Open = LoginOf(unknown),
+         .Step = CompatibleVersionChecked(ShownModal<TUpdateProbForm>),
+         .Use = EndTheSecondDrive,
+         .Allowed = noServer},
+    });
+  });
+}
+
+// The releases of the sample firmware's trees.
+std::vector<TTestRelease> SampleReleases() {
+  return {{"V4S1", "0", "VX2_V4S1", "1", {{"Readme.txt", "4.1"}}},
+          {"V2S0", "0", "VX2_V2S0", "1", {{"Readme.txt", "2.0"}}},
+          {"V3S2", "0", "VX2_V3S2", "1", {{"Readme.txt", "3.2"}}}};
+}
+
+// A drive whose tree has no description: the tree dialog fetches the releases of its other
+// trees from an update server of the test, and once they are installed the login asks, in
+// its job, whether to log in again.
+TEST(ModalStepsProgram, TheLoginAsksToLogInAgainOutsideItsJob) {
+  ExpectChildPasses([] {
+    const TTestCA ca;
+    const TempFolder served, data;
+    const TPackageServer server(served.Path(), &ca);
+    drivesim::TDriveSim unknown({"--udp4", "--node=5,3,140,VXNONE_VX2_V1S0_0"});
+    const auto login = LoginOf(unknown);
+    return SweepModalSteps({
+        {.Name = "Login: log in again?",
+         .Open =
+             [&](const char* Device) {
+               // The update functions' folders are the test's own.
+               TUpdateHost& host = UpdateHost();
+               for (const char* folder : {"Motors_7", "RepoData", "Firmware"})
+                 fs::create_directories(data.Path() / folder);
+               host.MotorFilesFolder = PathToWide(data.Path() / "Motors_7") + u"/";
+               host.RepositoryFolder = PathToWide(data.Path() / "RepoData") + u"/";
+               host.FirmwareFolder = PathToWide(data.Path() / "Firmware") + u"/";
+               host.CAFile = ca.CAFile();
+               std::string matrix = MatrixHeader(host.ProgramVersion);
+               for (const TTestRelease& release : SampleReleases()) matrix += MatrixRow(release, server);
+               WriteReleasePackages(served.Path(), SampleReleases(), matrix);
+               WriteMatrixRepo(data.Path() / "RepoData", server.URL("Matrix.tgz"));
+               return login(Device);
+             },
+         .Step = CompatibleVersionChecked([] { return static_cast<QDialog*>(nullptr); }),
+         .Use = EndTheSecondDrive},
     });
   });
 }

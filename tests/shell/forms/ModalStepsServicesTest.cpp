@@ -27,6 +27,7 @@
 #include "controlpanel/CommandTableService.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
+#include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
 #include "parameters/service/ParameterService.h"
@@ -225,6 +226,19 @@ TEST(ModalStepsServices, TheParameterView) {
                return true;
              }},
         {.Name = "Default Parameters", .Open = [](const char* Device) { return Trigger("Default", Device); }},
+        // The drive refuses the motion controller's defaults: the script fails part-way, and
+        // what the drive holds is read back once the failure was told.
+        {.Name = "Default Parameters, the script failed",
+         .Open =
+             [](const char* Device) {
+               if (!Trigger("Default", Device)) return false;
+               TModalStepSweep::TheDrive()->Set("fail-defaults=1:1");
+               AnswerWhenShown<TDefParsForm>(
+                   [](TDefParsForm* Dialog) { Dialog->findChild<QPushButton*>("Button2")->click(); });
+               return true;
+             },
+         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Use = [] { TModalStepSweep::TheDrive()->Set("fail-defaults=1:0"); }},
     },
     // A tree the drive's parameters can be defaulted in.
     {"--parameter=1377,2,4,128"});
@@ -382,6 +396,17 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
         },
         // A safety module, and a motor wizard that has run, which opens the config page.
         {"--command-set=3", "--protocol=0x90", "--parameter=6253,2,15,1"});
+  });
+}
+
+// The start of a drive that has no firmware to start: the status service's job tells so.
+TEST(ModalStepsServices, TheStatusServiceTellsOfNoFirmwareOutsideItsJob) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({{.Name = "Status: Start without firmware",
+                             .Open = [](const char* Device) { return Trigger("AcStart", Device); },
+                             .Step = [] { return static_cast<QDialog*>(nullptr); },
+                             .Boxes = {"There is no executable firmware on the drive!"}}},
+                           {"--no-program", "--status-word=0x8000"});
   });
 }
 
