@@ -143,14 +143,12 @@ void TProfileManagerMainForm::AddNewProfileExecute() {
   FServiceClient->Request();
 }
 
-// The provider's update after the bracket rebuilds the list.
+// The service asks for the profile once this step has ended; its provider's update
+// after the profile is added rebuilds the list.
 void TProfileManagerMainForm::ServiceClientExecute(TServiceClient* Client) {
   const TRequest request = FPendingRequest;
   FPendingRequest = rqNone;
-  if (request == rqAddNewProfile && FService) {
-    TUpdateBracket<TServiceProvider> bracket(&FService->Provider());
-    FService->CreateNew();
-  }
+  if (request == rqAddNewProfile && FService) FService->CreateNew();
   Client->Release();
 }
 

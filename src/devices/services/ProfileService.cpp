@@ -2,11 +2,13 @@
 #include "devices/services/ProfileService.h"
 
 #include <exception>
+#include <optional>
 
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/ModelTree.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "sl/values/Arrays.h"
 
 namespace vt {
@@ -20,6 +22,16 @@ TNewProfileHandler& NewProfileHandler() {
 
 void TakeOutOfParent(TModelItem* AModel) {
   if (TModelItem* parent = AModel->Parent()) parent->RemoveChild(AModel);
+}
+
+// Runs Step; what fails in it is shown, and the rest of it left.
+template <class TStep>
+void SayingFailure(TStep Step) {
+  try {
+    Step();
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
 }
 
 }  // namespace
@@ -84,14 +96,21 @@ TProfile* TProfileService::GetProfileAtIndex(std::int32_t Index) const {
   return Index >= 0 && Index < GetNumberOfProfiles() ? ProfileList[Index].get() : nullptr;
 }
 
-TProfile* TProfileService::CreateNew() {
-  try {
-    AnsiString name;
-    return SelectNewProfile(name) == mrOk ? AddProfile(name) : nullptr;
-  } catch (const std::exception& e) {
-    ShowMessage(Utf8ToWide(e.what()));
-    return nullptr;
-  }
+void TProfileService::CreateNew() {
+  const auto ask = [] {
+    std::optional<AnsiString> chosen;
+    SayingFailure([&] {
+      if (AnsiString name; SelectNewProfile(name) == mrOk) chosen = name;
+    });
+    return chosen;
+  };
+  AskOutsideStep(this, ask, [this](const std::optional<AnsiString>& Name) {
+    if (!Name) return;
+    SayingFailure([&] {
+      TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
+      AddProfile(*Name);
+    });
+  });
 }
 
 TProfile* TProfileService::AddProfile(const AnsiString& AName) {

@@ -74,9 +74,11 @@ class TProfileService : public TDeviceService {
   // None for an index outside the list.
   TProfile* GetProfileAtIndex(std::int32_t Index) const;
   // Asks for a name in the "New Profile" dialog and appends a profile of that name, its
-  // node below the service's. None when cancelled, or when it failed, which the user is
-  // shown.
-  TProfile* CreateNew();
+  // node below the service's, in an update of the provider. Asked once the scheduler's
+  // step has ended (AskOutsideStep.h): the dialog would hold the scheduler, and a log-out
+  // with it. Nothing is added when it was cancelled, when it failed, which the user is
+  // shown, or when the service went meanwhile.
+  void CreateNew();
 
   TServiceProvider& Provider() { return FServiceProvider; }
 

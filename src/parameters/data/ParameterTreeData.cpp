@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/CheckedInt.h"
@@ -143,16 +144,20 @@ void TParameterTreeData::PutData(TParameterService* Service, TParameterTreeDataR
 }
 
 void TParameterTreeData::Collect(TParameter* Root) {
+  // Told once the walk has ended: a log-out while a box is open would free the tree.
+  std::vector<std::u16string> invalid;
   Root->ForEach(
-      [this](TParameter* Node, bool&) {
+      [this, &invalid](TParameter* Node, bool&) {
         if (Node->MasterUPID() >= MaxEntryUPID || Node->IsChild()) return;
         // Only the safety service reads safety parameters: unread, one holds no value of the
         // module's, which a later load would write into the module.
         if (!Node->GetValid() && Node->IsSafetyParameter()) return;
-        if (!Node->GetValid()) ShowMessage(AnsiToWide("Parameter with UPID: 0x" + Format("%4.4x", Node->MasterUPID()) + " is invalid"));
+        if (!Node->GetValid())
+          invalid.push_back(AnsiToWide("Parameter with UPID: 0x" + Format("%4.4x", Node->MasterUPID()) + " is invalid"));
         AddParameter(Node->MasterUPID(), Node->GetTree()).FCaption = Node->GetPath();
       },
       false);
+  TellOutsideStep(FParameterService, std::move(invalid));
 }
 
 void TParameterTreeData::Work() {

@@ -13,10 +13,10 @@
 #include "parameters/values/IntegerParameters.h"
 #include "parameters/values/RadioParameters.h"
 #include "parameters/values/StringParameters.h"
-#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/objects/AskOutsideStep.h"
 
 namespace vt {
 
@@ -119,7 +119,9 @@ std::optional<std::size_t> TextSize(TParameter* Node) {
 }
 
 // Takes checked lines into their nodes and lists the nodes to write. A text is
-// gathered over the lines of the UPIDs above its own and set once its lines end.
+// gathered over the lines of the UPIDs above its own and set once its lines end. What
+// it tells shows once the import has ended: a box open in the middle would let a
+// log-out free the nodes it goes on with.
 class TRawDataImport {
  public:
   explicit TRawDataImport(const TParameterService& Service) : FService(Service) {}
@@ -156,7 +158,7 @@ class TRawDataImport {
       TakeText(below, static_cast<std::size_t>(Line.UPID - below->UPID()), characters);
       return;
     }
-    ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
+    FTold.push_back(AnsiToWide("$" + Line.Field + " coud not be written"));
   }
   // Sets the text being gathered, cut to what its parameter holds, which is said. The
   // text ends at its first zero, as a read of it does: the zeros that fill the last
@@ -166,7 +168,7 @@ class TRawDataImport {
     const std::size_t max = *TextSize(FText);
     FBuffer.resize(std::min(FBuffer.find('\0'), FBuffer.size()));
     if (FBuffer.size() > max) {
-      ShowMessage(AnsiToWide(Format("$%4.4X ", FText->MasterUPID()) + TextTruncatedWarning));
+      FTold.push_back(AnsiToWide(Format("$%4.4X ", FText->MasterUPID()) + TextTruncatedWarning));
       FBuffer.resize(max);
     }
     FText->SetStrValue(FBuffer);
@@ -174,6 +176,7 @@ class TRawDataImport {
     FText = nullptr;
   }
   const std::vector<TParameter*>& Nodes() const { return FNodes; }
+  std::vector<std::u16string> Told() { return std::move(FTold); }
 
  private:
   [[noreturn]] static void Refuse(const TRawDataLine& Line, const AnsiString& Why) {
@@ -216,6 +219,7 @@ class TRawDataImport {
 
   const TParameterService& FService;
   std::vector<TParameter*> FNodes;
+  std::vector<std::u16string> FTold;  // the boxes, in the order of the lines
   TParameter* FText = nullptr;  // the text being gathered
   AnsiString FBuffer;
 };
@@ -269,7 +273,7 @@ void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lin
   if (!IsReady()) throw Exception(Format("%s.%s: not allowed in current state", ClassName(), "SetParameterValue_PVL"));
   // Nothing is taken: the values would show as set while none reaches the drive.
   if (FOwner->DeviceType() == dtConnectionLost) {
-    ShowMessage(u"The raw data were not imported: the connection to the drive is lost");
+    TellOutsideStep(this, u"The raw data were not imported: the connection to the drive is lost");
     return;
   }
   const std::vector<TRawDataLine> checked = CheckedLines(Lines);
@@ -277,6 +281,7 @@ void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lin
   for (const TRawDataLine& line : checked) import.Check(line);
   for (const TRawDataLine& line : checked) import.Take(line);
   import.Flush();
+  TellOutsideStep(this, import.Told());
   ClearWorkList();
   for (TParameter* node : import.Nodes()) MarkForWrite(node);
   FState = stModify;

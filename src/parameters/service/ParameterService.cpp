@@ -22,6 +22,7 @@
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Record.h"
@@ -390,7 +391,8 @@ void TParameterService::ProviderUpdateDone() {
   // An update while the import's write still runs (a value read back) is not its end.
   if (!PVL_Flag || FState == stModify) return;
   PVL_Flag = false;
-  ShowMessage(u"finish with import RawData");
+  // Not once the drive went meanwhile: the import's end is no news of a drive that is gone.
+  TellOutsideStep(this, u"finish with import RawData");
 }
 
 AnsiString TextValueOrEmpty(const TParameterService* Service, std::int32_t MasterUPID) {

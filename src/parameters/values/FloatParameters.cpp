@@ -9,11 +9,11 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/ValueCoding.h"
-#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/ApplicationState.h"
 #include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
@@ -170,9 +170,9 @@ void TGenericFloatParameter::RangeCheck(TUnitSystem System, std::int64_t& Raw) {
   const double hi = IntToFloat(FMaxValue);
   const auto clamp = [&](double Limit, const char* Text) {
     const double factor = Factor(System);
-    ShowMessage(Utf8ToWide(Format("UPID: 0x%4.4x", FMasterUPID) + Text +
-                           FDeviceUnit->FloatToValStr(Limit, System, factor, true, ViewRounding()) + " " +
-                           WideToAnsi(FDeviceUnit->GetUnitCaption(System)) + "."));
+    TellOutsideStep(FOwner, Utf8ToWide(Format("UPID: 0x%4.4x", FMasterUPID) + Text +
+                                       FDeviceUnit->FloatToValStr(Limit, System, factor, true, ViewRounding()) + " " +
+                                       WideToAnsi(FDeviceUnit->GetUnitCaption(System)) + "."));
     value = Limit;
     Raw = FloatToInt(Limit);
   };

@@ -104,7 +104,9 @@ class TGenericFloatParameter : public TTelegramParameter<TParameter>, public TUn
   std::int64_t DescriptionPattern(const TSLNamedCollection& ARecord, const WideString& Name) const;
   double Scaled(std::int64_t Raw, TUnitSystem System);
   double Factor(TUnitSystem System);
-  // Clamps Raw to the description's range after the message box; NaN passes.
+  // Clamps Raw to the description's range and says so in a box shown once the caller's
+  // step or handler has ended (none once the service went): the setter's callers go on
+  // with the parameter, which a box open here would let a log-out free. NaN passes.
   void RangeCheck(TUnitSystem System, std::int64_t& Raw);
   // Characters packed into the highest bytes first; longer than the value raises
   // "String too long! Maximal AnsiString length is <size>".

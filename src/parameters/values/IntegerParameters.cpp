@@ -8,11 +8,11 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/ParameterManager.h"
 #include "parameters/values/ValueCoding.h"
-#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/objects/AskOutsideStep.h"
 #include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 
@@ -217,8 +217,8 @@ template <class T>
 void TIntParameterOf<T>::RangeMessage(TUnitSystem System, const char* Text, T Limit) {
   const std::string digits = std::to_string(Info().MessageDigits);
   const double factor = Info().MessageFactor ? UnitFactor(System) : 1.0;
-  ShowMessage(AnsiToWide("UPID: 0x" + Format("%" + digits + "." + digits + "x", FMasterUPID) + Text +
-                         ScaledText(Limit, System, factor, true) + " " + UnitCaption(System) + "."));
+  TellOutsideStep(FOwner, AnsiToWide("UPID: 0x" + Format("%" + digits + "." + digits + "x", FMasterUPID) + Text +
+                                     ScaledText(Limit, System, factor, true) + " " + UnitCaption(System) + "."));
 }
 
 template <class T>

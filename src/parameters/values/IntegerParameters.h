@@ -141,6 +141,7 @@ class TIntParameterOf : public TTelegramParameter<TGenericIntParameter> {
   // The value after the range check (Algorithm of SetIntValue); UnsignedValue: Value is
   // an unsigned 64-bit number.
   T Checked(TUnitSystem System, std::int64_t Value, bool UnsignedValue);
+  // Shown as the float's range box is (FloatParameters.h).
   void RangeMessage(TUnitSystem System, const char* Text, T Limit);
   AnsiString ScaledText(T Value, TUnitSystem System, double Factor, bool Save);
   void LimitText(TValueRec& Value, TUnitSystem System, const AnsiString& Mode, T Limit);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "runtime/objects/LookAgain.h"
@@ -37,6 +38,20 @@ void TellOutsideStep(TService* Service, std::u16string Text) {
     return true;
   };
   AskOutsideStep(Service, tell, [](bool) {});
+}
+
+// Shows Texts in turn, each once the box before it was closed, as TellOutsideStep does:
+// none once the service went, nor stacked on one another.
+template <class TService>
+void TellOutsideStep(TService* Service, std::vector<std::u16string> Texts) {
+  if (Texts.empty()) return;
+  std::u16string first = std::move(Texts.front());
+  Texts.erase(Texts.begin());
+  const auto tell = [Text = std::move(first)] {
+    ShowMessage(Text);
+    return true;
+  };
+  AskOutsideStep(Service, tell, [Service, Rest = std::move(Texts)](bool) { TellOutsideStep(Service, Rest); });
 }
 
 }  // namespace vt

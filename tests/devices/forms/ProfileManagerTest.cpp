@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "DeviceModelTest.h"
+#include "EventLoopRun.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/Device.h"
@@ -169,10 +170,31 @@ TEST_F(ProfileManager, CancelAddsNothingAndOkAddsANamedProfile) {
 TEST_F(ProfileManager, AFailureToAddIsShownAndAddsNothing) {
   TProfileService* service = NewService(true);
   SetNewProfileHandler([](AnsiString&) -> TModalResult { throw Exception("Out of system resources"); });
-  EXPECT_EQ(service->CreateNew(), nullptr);
+  service->CreateNew();
   EXPECT_EQ(service->GetNumberOfProfiles(), 0);
   EXPECT_EQ(service->Model()->GetChildCount(), 0);
   EXPECT_EQ(Messages, std::vector<std::string>{"Out of system resources"});
+}
+
+// The dialog is asked once the provider's step has ended, holding neither the provider nor
+// an update of it: a log-out can run meanwhile, and a device that went while it was open
+// gets no profile.
+TEST_F(ProfileManager, TheDialogHoldsNoStepAndAddsNothingOnceTheDeviceWent) {
+  TProfileService* service = NewService(true);
+  TProfileManagerMainForm* form = ShowView(service);
+  std::optional<TProviderStatus> asked;
+  SetNewProfileHandler([&](AnsiString& Name) {
+    asked = service->Provider().Status();
+    DeviceManager()->DestroyDevice(Device);
+    Name = "Late";
+    return mrOk;
+  });
+  form->AddNewProfile->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return asked.has_value(); }));
+  EXPECT_EQ(*asked, psIdle);
+  // The answer reaches nothing of the device (the sanitizer run), and nothing is said.
+  test::RunEventLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(ProfileManager, AHiddenViewAsksNothing) {

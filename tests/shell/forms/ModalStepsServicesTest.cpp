@@ -4,6 +4,7 @@
 // command table) must not hold the log-out.
 #include <QAction>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ModalStepSweep.h"
 #include "config/SafetyService.h"
@@ -27,6 +30,7 @@
 #include "controlpanel/CommandTableService.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
+#include "parameters/data/RawDataImport.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
@@ -69,13 +73,18 @@ bool Running(const char* Device) {
 // The position window: the drive takes it only while it stands.
 constexpr std::int32_t PositionWindowUPID = 0x1234;
 
-bool WritePositionWindow(const char* Device) {
-  auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
-  auto* parameters = Service<TParameterService>(Device, "ParameterService");
-  if (!form || !parameters || !parameters->IsReady() || !Running(Device)) return false;
-  form->ModifyParameterValue(parameters->FindParameter(PositionWindowUPID), "1");
-  return true;
+// The limits' view writes Value into the parameter.
+std::function<bool(const char*)> WrittenTo(std::int32_t UPID, const char* Value) {
+  return [UPID, Value](const char* Device) {
+    auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
+    auto* parameters = Service<TParameterService>(Device, "ParameterService");
+    if (!form || !parameters || !parameters->IsReady()) return false;
+    form->ModifyParameterValue(parameters->FindParameter(UPID), Value);
+    return true;
+  };
 }
+
+bool WritePositionWindow(const char* Device) { return Running(Device) && WrittenTo(PositionWindowUPID, "1")(Device); }
 
 // A configuration of the drive saved once into File, then loaded from it.
 bool LoadConfiguration(const char* Device, const fs::path& File) {
@@ -178,10 +187,11 @@ void AnswerWhenShown(std::function<void(T*)> Answer) {
   timer->start(20);
 }
 
-// The list of classes to save, answered with its first class once it shows: the save
-// dialog after it is the step.
-void ChooseFirstClass() {
-  AnswerWhenShown<TSelectListDlg>([](TSelectListDlg* Dialog) {
+// The list of classes to save, answered with its first class once it shows (Chosen
+// called first): the save dialog after it is the step.
+void ChooseFirstClass(std::function<void()> Chosen = nullptr) {
+  AnswerWhenShown<TSelectListDlg>([Chosen](TSelectListDlg* Dialog) {
+    if (Chosen) Chosen();
     Dialog->findChild<QListWidget*>("ListBox")->setCurrentRow(0);
     Dialog->findChild<QPushButton*>("OKBtn")->click();
   });
@@ -242,6 +252,93 @@ TEST(ModalStepsServices, TheParameterView) {
     },
     // A tree the drive's parameters can be defaulted in.
     {"--parameter=1377,2,4,128"});
+  });
+}
+
+// ---- The boxes of the parameters' work ----
+
+// Fills the dialog and accepts it, once.
+template <class T>
+void AcceptOnce(T* Dialog, std::function<void(T&)> Fill) {
+  if (Dialog->property("SweepAccepted").toBool()) return;
+  Dialog->setProperty("SweepAccepted", true);
+  Fill(*Dialog);
+  QTimer::singleShot(0, Dialog, &QDialog::accept);
+}
+
+// The raw data import's dialogs answered once they show: its password, then a file of
+// these parameter lines, named Name in Folder. The box after them is the step.
+std::function<QDialog*()> RawDataImportOf(const fs::path& Folder, const char* Name, std::vector<std::string> Lines) {
+  const fs::path file = Folder / Name;
+  std::ofstream out(file);
+  out << RawDataFileType << "\n" << RawDataFormatVersion1 << "\n";
+  for (const std::string& line : Lines) out << line << "\n";
+  return [file]() -> QDialog* {
+    if (auto* password = ShownModal<QInputDialog>())
+      AcceptOnce<QInputDialog>(password, [](QInputDialog& Dialog) { Dialog.setTextValue("KwQ"); });
+    else if (auto* files = ShownModal<QFileDialog>())
+      AcceptOnce<QFileDialog>(files, [&file](QFileDialog& Dialog) {
+        Dialog.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.string()));
+      });
+    return nullptr;
+  };
+}
+
+// The import of the file once the drive's parameters are read.
+bool ImportRawData(const char* Device) {
+  auto* parameters = Service<TParameterService>(Device, "ParameterService");
+  return parameters && parameters->IsReady() && Trigger("ImportRawData_Act", Device);
+}
+
+// Save Parameter Class of the first class, the drive's own, whose article number and
+// device type are taken as never read once it is chosen.
+bool SaveUnreadClass(const char* Device) {
+  if (!LimitsView(Device) || !Trigger("FileSave", Device)) return false;
+  ChooseFirstClass([] {
+    auto* parameters = Service<TParameterService>(TModalStepSweep::Drive, "ParameterService");
+    for (const std::int32_t upid : {1010, 1020}) parameters->FindParameter(upid)->ClrAttrFlag(AttrValid);
+  });
+  return true;
+}
+
+TEST(ModalStepsServices, TheBoxesOfTheParametersWork) {
+  ExpectChildPasses([] {
+    const TempFolder files;
+    const auto box = [] { return static_cast<QDialog*>(nullptr); };
+    // The import ended before the drive went: its end is told while it goes.
+    const std::vector<std::string> ended{"finish with import RawData"};
+    return SweepModalSteps(
+        {
+            {.Name = "Raw data import: a line no parameter takes",
+             .Open = ImportRawData,
+             .Step = RawDataImportOf(files.Path(), "unknown.pvl", {"0000h, 00000001h, none,"}),
+             .Allowed = ended,
+             .Boxes = {"coud not be written"}},
+            // The drive's name holds 16 characters.
+            {.Name = "Raw data import: a text cut to its parameter",
+             .Open = ImportRawData,
+             .Step = RawDataImportOf(files.Path(), "long.pvl",
+                                     {"03E8h, 00000000h, Drive name,", "03E9h, 64636261h, ,", "03EAh, 68676665h, ,",
+                                      "03EBh, 6C6B6A69h, ,", "03ECh, 706F6E6Dh, ,", "03EDh, 74737271h, ,"}),
+             .Allowed = ended,
+             .Boxes = {"String size too big"}},
+            {.Name = "Parameter view: Save Parameter Class, a parameter not read",
+             .Open = SaveUnreadClass,
+             .Step = box,
+             .Through = {"save dialog"},
+             .Boxes = {"is invalid"}},
+            // The gear's motor side takes 1 to 1000.
+            {.Name = "Parameter view: a value out of its range",
+             .Open = WrittenTo(2057, "2000"),
+             .Step = box,
+             .Boxes = {"Value is too big"}},
+            {.Name = "Parameter view: a value its type cannot hold",
+             .Open = WrittenTo(PositionWindowUPID, "70000"),
+             .Step = box,
+             .Boxes = {"Value out of range of UInt16 type"}},
+        },
+        // A standing drive: it takes a write at once.
+        {"--running=0"});
   });
 }
 
