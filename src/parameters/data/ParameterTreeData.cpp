@@ -153,7 +153,8 @@ void TParameterTreeData::Collect(TParameter* Root) {
         // module's, which a later load would write into the module.
         if (!Node->GetValid() && Node->IsSafetyParameter()) return;
         if (!Node->GetValid())
-          invalid.push_back(AnsiToWide("Parameter with UPID: 0x" + Format("%4.4x", Node->MasterUPID()) + " is invalid"));
+          invalid.push_back(
+              AnsiToWide("Parameter with UPID: 0x" + Format("%4.4x", Node->MasterUPID()) + " is invalid"));
         AddParameter(Node->MasterUPID(), Node->GetTree()).FCaption = Node->GetPath();
       },
       false);
