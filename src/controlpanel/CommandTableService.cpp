@@ -139,6 +139,7 @@ void TCommandTableService::StartUp(bool& Wait) {
   if (online && UpperCaseAnsi(FOwner->ProfileName()) != UpperCaseAnsi(InstallProfileName)) {
     Wait = true;
     WorkState = wsCTUpload;
+    FTransfer.Begin();
     return Wake();
   }
   SetServiceStatus(dsStarted);
@@ -171,6 +172,7 @@ void TCommandTableService::Upload(bool Debug) {
   if (WorkState != wsCTReady) return;
   DebugMode = Debug;
   WorkState = wsCTUpload;
+  FTransfer.Begin();
   Wake();
 }
 
@@ -186,6 +188,7 @@ void TCommandTableService::Download(bool Debug, TCTDownloadResponse Resp) {
   }
   DebugMode = Debug;
   WorkState = wsCTDownload;
+  FTransfer.Begin();
   FResp = std::move(Resp);
   Wake();
 }
@@ -215,7 +218,7 @@ void TCommandTableService::TellRefused(const std::string& Text) {
 }
 
 void TCommandTableService::CancelDownload() {
-  if (WorkState == wsCTDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
+  if (WorkState == wsCTDownload) FTransfer.Stop(ScriptTask.get());
 }
 
 void TCommandTableService::CallResponse() {

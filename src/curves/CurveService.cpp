@@ -122,6 +122,7 @@ void TCurveService::StartUp(bool& Wait) {
   if (online && UpperCaseAnsi(FOwner->ProfileName()) != UpperCaseAnsi(InstallProfileName)) {
     Wait = true;
     WorkState = wsUpload;
+    FTransfer.Begin();
     return Wake();
   }
   SetServiceStatus(dsStarted);
@@ -243,6 +244,7 @@ void TCurveService::Upload(bool Debug) {
   if (WorkState != wsCurvesReady) return;
   DebugMode = Debug;
   WorkState = wsUpload;
+  FTransfer.Begin();
   Wake();
 }
 
@@ -258,6 +260,7 @@ void TCurveService::Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadRespons
   DebugMode = Debug;
   FOnlyRAMFlag = OnlyRAMFlag;
   WorkState = wsDownload;
+  FTransfer.Begin();
   FResp = std::move(Resp);
   Wake();
 }
@@ -275,7 +278,7 @@ void TCurveService::OfferDriveCurveIDs(TCurveWizardWindow& Window) const {
 }
 
 void TCurveService::CancelDownload() {
-  if (WorkState == wsDownload && ScriptTask) FTransfer.Interrupt(*ScriptTask);
+  if (WorkState == wsDownload) FTransfer.Interrupt(ScriptTask.get());
 }
 
 void TCurveService::TransferEnded() {

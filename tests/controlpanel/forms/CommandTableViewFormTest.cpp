@@ -284,6 +284,23 @@ TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   EXPECT_EQ(Memory(sim, "flash", 0x140000, 64).substr(0, 12), "01A7FFFF0001");
 }
 
+// Cancel pressed before the download's script has started stops it too: the drive keeps
+// its table, the table stays changed on the PC, and the user is told.
+TEST_F(CommandTableViewTest, ACancelBeforeTheDownloadStartsStopsIt) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
+  ASSERT_NE(OpenOnSlowLine(sim), nullptr);
+  const std::string flash = Memory(sim, "flash", 0x140000, 64);
+  Form->Download->trigger();
+  Form->UpdateActions();
+  ASSERT_FALSE(Form->DownloadProgress->CancelButton->isHidden());
+  Form->DownloadProgress->CancelButton->click();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
+  EXPECT_TRUE(Service->Modified());
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Messages.empty(); }));
+  EXPECT_EQ(Messages[0].find("Download cancelled"), 0u) << Messages[0];
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 64), flash);
+}
+
 // The browser button picks the entry's UPID; the value it scales starts again from 0.
 TEST_F(CommandTableViewTest, TheUPIDBrowserPicksTheEntrysUPID) {
   drivesim::TDriveSim sim({"--udp4", "--user-password="});
