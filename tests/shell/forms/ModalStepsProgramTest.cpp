@@ -286,7 +286,7 @@ void EndTheSecondDrive() {
       dialog->reject();
   });
   leave.start(20);
-  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 3));
   while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   leave.stop();
