@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/forms/LoginInfoForm.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/StatusService.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "platform/Sanitizers.h"
@@ -76,6 +78,25 @@ inline TModuleService* ModuleServiceOf(const char* Device) {
   return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
 }
 
+// The drive's service of that class and name once it has started; none until then.
+template <class T>
+T* StartedService(const char* Device, const char* Name) {
+  auto* service = DeviceManager()->GetDevice(Device)->Sibling<T>(Name);
+  return service && service->ServiceStatus() == dsStarted ? service : nullptr;
+}
+
+// The drive's module service once it has started and runs no command; none until then.
+inline TModuleService* IdleModule(const char* Device) {
+  TModuleService* module = StartedService<TModuleService>(Device, "ModuleService");
+  return module && module->ExecuteIdle() && module->ExecuteCommand() == ecIdle ? module : nullptr;
+}
+
+// The drive's firmware runs, as its status service knows.
+inline bool Running(const char* Device) {
+  const auto* status = StartedService<TStatusService>(Device, "StatusService");
+  return status && status->GetRunning();
+}
+
 // The commander window shown, none while there is none.
 inline TTreeAppForm* TheCommander() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -117,6 +138,13 @@ T* ShownWindow() {
   return nullptr;
 }
 
+// The path of the drive's node in the commander's tree: its own path, or its caption while it
+// has none.
+inline AnsiString DriveNodePath(const char* Device) {
+  const TDevice* device = DeviceManager()->GetDevice(Device);
+  return "Project:\\\\" + (device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath());
+}
+
 // The commander has made the selection that a login ends with: the device manager's notice
 // of the drive served, and an entry below the drive selected (its control panel, its
 // parameters or the entry the program was started with). The notice may come after the
@@ -125,10 +153,7 @@ T* ShownWindow() {
 inline bool LoginSelectionMade(const char* Device) {
   TTreeAppForm* commander = TheCommander();
   if (!commander || !Started(Device) || DeviceManager()->DevManProvider().UpdateRequest()) return false;
-  const TDevice* device = DeviceManager()->GetDevice(Device);
-  const AnsiString drive =
-      "Project:\\\\" + (device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath());
-  return commander->EntryManager()->GetPathStr().starts_with(drive + "\\");
+  return commander->EntryManager()->GetPathStr().starts_with(DriveNodePath(Device) + "\\");
 }
 
 // Shows Device in the commander's device selector; false while there is no commander or
@@ -158,16 +183,45 @@ inline bool ChooseDevice(const char* Device) {
   return commander->CurrentDevice() == device;
 }
 
+// The form of the commander's page of the drive's entry (a path below the drive's node),
+// once it shows; the drive and the page are chosen until then.
+template <class T>
+T* EntryPage(const char* Device, const std::string& Entry) {
+  if (!ChooseDevice(Device)) return nullptr;
+  TTreeAppForm* commander = TheCommander();
+  const AnsiString path = DriveNodePath(Device) + "\\" + Entry;
+  if (commander->EntryManager()->GetPathStr() != path) {
+    commander->EntryManager()->SetPathStr(path);
+    return nullptr;
+  }
+  return ShownIn<T>(commander);
+}
+
+// Clicks the button, or triggers the action, from the event loop: a step it opens is no
+// part of the tick that asked for it.
+template <class T>
+void Later(T* Control) {
+  if constexpr (std::is_base_of_v<QAction, T>)
+    QTimer::singleShot(0, Control, &QAction::trigger);
+  else
+    QTimer::singleShot(0, Control, &QAbstractButton::click);
+}
+
+// Later, once the control is enabled; false until then.
+template <class T>
+bool LaterWhenEnabled(T* Control) {
+  if (!Control->isEnabled()) return false;
+  Later(Control);
+  return true;
+}
+
 // Triggers the commander's action for the drive from the event loop, once it is enabled;
 // the drive is chosen in the device selector as a user does, so the tree selects it.
 inline bool Trigger(const char* Name, const char* Device) {
   if (!ChooseDevice(Device)) return false;
   TTreeAppForm* commander = TheCommander();
   commander->ActionListUpdate();
-  QAction* action = commander->Action(Name);
-  if (!action->isEnabled()) return false;
-  QTimer::singleShot(0, action, &QAction::trigger);
-  return true;
+  return LaterWhenEnabled(commander->Action(Name));
 }
 
 // Chooses File in the open dialog shown, typed into its name box (the folder's model
@@ -277,6 +331,18 @@ class TChildProgram {
     std::_Exit(Code);
   }
 
+  // True once asked a few ticks in a row while Ready held and no box came: a box that a
+  // scheduler's step shows comes from the event loop once that step has ended, so a tick that
+  // sees a job or a state end sees its box only later. Ask it before checking Errors.
+  bool Settled(bool Ready = true) {
+    const bool quiet = Ready && Errors.size() == FErrorsSeen;
+    FErrorsSeen = Errors.size();
+    FQuietTicks = quiet ? FQuietTicks + 1 : 0;
+    if (FQuietTicks < 3) return false;
+    FQuietTicks = 0;
+    return true;
+  }
+
   // The program is ready and the drive of that name started.
   bool Ready(const char* Device) const { return Started(Device) && Form.MainState == TMainForm::stReady; }
   // Ready, and the commander has made its own selection after the drive's login: a page
@@ -322,6 +388,8 @@ class TChildProgram {
 
  private:
   const fs::path FHome, FDir;
+  std::size_t FErrorsSeen = 0;
+  int FQuietTicks = 0;
 
  public:
   const TOffscreenApp App;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProgram.h"
@@ -81,13 +82,67 @@ struct TModalStepCase {
   std::vector<std::string> Ending;
 };
 
-// Clicks Button from the event loop once it shows and takes clicks (a transfer's Cancel),
-// polled for a while.
-inline void ClickOnceShown(QAbstractButton* Button, int Polls = 500) {
-  QTimer::singleShot(20, Button, [Button, Polls] {
-    if (Button->isVisible() && Button->isEnabled()) return Button->click();
-    if (Polls > 0) ClickOnceShown(Button, Polls - 1);
+// What lives only as long as the run of the sweep that made it: a helper's poll parented by
+// it cannot act on a later run's windows.
+inline QObject*& ThisRun() {
+  static QObject* run = new QObject(qApp);
+  return run;
+}
+
+// Ends what the run made and begins the next one's.
+inline void EndThisRun() { delete std::exchange(ThisRun(), new QObject(qApp)); }
+
+// Calls Done from the event loop every 20 ms (a modal dialog's loop runs it too) until it
+// returns true, for as long as the run lasts; a step Done opens holds no further poll.
+inline void PollInThisRun(std::function<bool()> Done) {
+  QTimer::singleShot(20, ThisRun(), [Done = std::move(Done)]() mutable {
+    if (!Done()) PollInThisRun(std::move(Done));
   });
+}
+
+// Once a modal dialog of the class shows, Then runs on it.
+template <class T>
+void WhenShown(std::function<void(T&)> Then) {
+  PollInThisRun([Then = std::move(Then)] {
+    T* dialog = ShownModal<T>();
+    if (dialog) Then(*dialog);
+    return dialog != nullptr;
+  });
+}
+
+// Clicks Button once it shows and takes clicks (a transfer's Cancel).
+inline void ClickOnceShown(QAbstractButton* Button) {
+  PollInThisRun([Button = QPointer<QAbstractButton>(Button)] {
+    if (Button && !(Button->isVisible() && Button->isEnabled())) return false;
+    if (Button) Button->click();
+    return true;
+  });
+}
+
+// True every 50th tick it is asked, Ticks counting them: a press whose step has not shown
+// yet is not repeated.
+inline bool NowAndThen(int& Ticks) {
+  if (++Ticks < 50) return false;
+  Ticks = 0;
+  return true;
+}
+
+// The commander's command of that name on the drive, once it is enabled.
+inline std::function<bool(const char*)> Command(const char* Name) {
+  return [Name](const char* Device) { return Trigger(Name, Device); };
+}
+
+// A step that is no dialog (a file dialog's or a box's handler).
+inline QDialog* NoDialog() { return nullptr; }
+
+// The pop-up menu shown, none while there is none.
+inline QMenu* ShownPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// Saves the module's configuration into File once; true once the file is there.
+inline bool SavedOnce(TModuleService& Module, const fs::path& File) {
+  if (fs::exists(File)) return true;
+  Module.SaveAllWithFeedback(File.string(), nullptr);
+  return false;
 }
 
 // The drive's configuration saved into a file once Ready holds for the drive, its text
@@ -128,6 +183,43 @@ inline bool LogOutNow(const char* Device) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   }
   return true;
+}
+
+// A login of a second drive, as a user makes it through the commander: the login dialog,
+// filled once shown. The logged-in drive goes while the login's question is open: the
+// question, asked from inside the login's job, must not hold that log-out.
+inline std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
+  return [&Second](const char* Device) {
+    if (!Trigger("LoginAct", Device)) return false;
+    auto* fill = new QTimer(ThisRun());
+    // Once this login's dialog has closed, filled or not, a later login is not this one's.
+    QObject::connect(MainForm->LoginDialog(), &QDialog::finished, fill, &QObject::deleteLater);
+    QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0)] {
+      if (FillLoginDialog(*MainForm, port, "DEVELOPER", DeveloperPassword)) fill->deleteLater();
+    });
+    fill->start(20);
+    return true;
+  };
+}
+
+// The second drive logged out once its login ended, when it went through, so that the next
+// run logs it in afresh.
+inline void EndTheSecondDrive() {
+  // A question of the login on its way is left as Escape does; from a timer of its own, as
+  // a dialog that opens inside the wait (the login dialog asked for again) runs its own loop.
+  QTimer leave;
+  QObject::connect(&leave, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialog && !dynamic_cast<TLoginInfoForm*>(dialog))
+      dialog->reject();
+  });
+  leave.start(20);
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 3));
+  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  leave.stop();
+  for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
+    if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
 }
 
 // The buttons of a dialog a user can press to close it, in the order of its layout.
@@ -199,9 +291,16 @@ class TModalStepSweep {
   const TModalStepCase& Case() const { return FCases[FCase]; }
   int Code() const { return (FCase + 1) * 100 + FRun.Step; }
 
-  [[noreturn]] void Fault(const std::string& What) {
-    std::fprintf(stderr, "modal step \"%s\", %s, button %d: %s\n", Case().Name.c_str(), GoingName(), FButton,
-                 What.c_str());
+  // The run as the error output names it.
+  std::string RunName() const {
+    if (FCase == static_cast<int>(FCases.size())) return "after the last run";
+    return "modal step \"" + Case().Name + "\", " + GoingName() + ", button " + std::to_string(FButton);
+  }
+
+  [[noreturn]] void Fault(const std::string& What) { Fault(RunName(), What); }
+
+  [[noreturn]] void Fault(const std::string& Run, const std::string& What) {
+    std::fprintf(stderr, "%s: %s\n", Run.c_str(), What.c_str());
     const QWidget* modal = QApplication::activeModalWidget();
     std::fprintf(stderr, "main state %d, Box1 started %d, modal window %s\n", static_cast<int>(FRun.Form.MainState),
                  Started("Box1"), modal ? modal->metaObject()->className() : "none");
@@ -230,7 +329,8 @@ class TModalStepSweep {
   T Asked(const std::string& Text, const std::vector<T>& Answers, T Otherwise) {
     if (FRun.Step == 4 && Listed(Case().Through, Text)) return Answers.front();
     if (FRun.Step != 4) {
-      if (FRun.Step == 5 && !Allowed(Text)) FRun.Errors.push_back("asked again after the step: " + Text);
+      // Between two runs it is the last run's.
+      if (FRun.Step == 5 || FRun.Step == 1) FRun.Errors.push_back("asked again after the step: " + Text);
       return Otherwise;
     }
     StepOpened(Answers.size());
@@ -338,8 +438,19 @@ class TModalStepSweep {
       if (!Allowed(error)) Fault("reported: " + error);
   }
 
-  // The next run: the next button, then the next going, then the next case.
+  // A box that came after the last run was used (or with its removal's log-out) fails that run.
+  void ReportedLate() {
+    for (const std::string& error : FRun.Errors)
+      if (!FLastRun.empty() && !Listed(FLastAllowed, error)) Fault(FLastRun, "reported after the run: " + error);
+    FRun.Errors.clear();
+  }
+
+  // The next run: the next button, then the next going, then the next case (none after the
+  // last, which still waits for its late boxes).
   void Next() {
+    FLastRun = RunName();
+    FLastAllowed = Case().Allowed;
+    EndThisRun();
     FRun.Step = 1;
     FRunStarted = false;
     if (++FButton < FButtons) return;
@@ -349,15 +460,19 @@ class TModalStepSweep {
       return;
     }
     FGoing = TGoing::LogOut;
-    if (++FCase == static_cast<int>(FCases.size())) FRun.Finish(0);
+    ++FCase;
   }
 
   void Tick() {
     switch (FRun.Step) {
       case 1:
         // A dialog that the last run's button opened in turn may show only now.
-        if (QApplication::activeModalWidget()) return CloseLeftOpen();
-        if (!FRun.Ready("Box1") || !TheCommander() || DeviceManager()->DeviceExists(Drive)) return;
+        if (QApplication::activeModalWidget()) CloseLeftOpen();
+        if (!FRun.Settled(!QApplication::activeModalWidget() && FRun.Ready("Box1") && TheCommander() &&
+                          !DeviceManager()->DeviceExists(Drive)))
+          return;
+        ReportedLate();
+        if (FCase == static_cast<int>(FCases.size())) FRun.Finish(0);
         FRun.Login();
         ++FRun.Step;
         return;
@@ -377,9 +492,10 @@ class TModalStepSweep {
         if (QDialog* dialog = Case().Step(); dialog && dialog->isVisible()) DialogOpened(dialog);
         return;
       case 5:  // the step has closed and its command ended
-        if (FInStep) return;
-        if (QApplication::activeModalWidget()) return CloseLeftOpen();
-        if (FGoing != TGoing::Remove && DeviceManager()->DeviceExists(Drive)) return;
+        if (!FInStep && QApplication::activeModalWidget()) CloseLeftOpen();
+        if (!FRun.Settled(!FInStep && !QApplication::activeModalWidget() &&
+                          (FGoing == TGoing::Remove || !DeviceManager()->DeviceExists(Drive))))
+          return;
         Used();
         // The drive of a removal logs out for the next run.
         if (DeviceManager()->DeviceExists(Drive) && !LogOutNow(Drive)) Fault("the drive did not log out after the run");
@@ -411,6 +527,9 @@ class TModalStepSweep {
   int FOpenTicks = 0;
   bool FRunStarted = false;
   QDeadlineTimer FRunDeadline;
+  // The run before this one, which a late box fails.
+  std::string FLastRun;
+  std::vector<std::string> FLastAllowed;
 };
 
 // The drive answers late (a transfer runs long enough to be cancelled), or in time.

@@ -25,11 +25,6 @@ using namespace vt::test;
 
 namespace {
 
-// The commander's command of that name on the drive, once it is enabled.
-std::function<bool(const char*)> Command(const char* Name) {
-  return [Name](const char* Device) { return Trigger(Name, Device); };
-}
-
 // The dialog of class TNext that follows a dialog of class T, which is filled by Fill and
 // left with its button of that name (none: accepted) first; none while T is shown (a
 // question or a file dialog of the program is found through its handler). A wait window
@@ -105,15 +100,18 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Save All Variables", .Open = Command("ExitAct"), .Step = SaveAll, .Allowed = {"save dialog"}},
         {.Name = "Save All Variables, file", .Open = Command("ExitAct"), .Step = SaveAllFile},
         {.Name = "Export Configuration", .Open = Command("AcSave2")},
-        // The other drive chosen is exported all the same, and its file name written to it. The
-        // advanced choice reads no variables first, which takes long on the serial line.
+        // The other drive chosen is exported all the same, and its file name written to it; an
+        // export that still held the drive that went stops, saying so once its step has ended.
+        // The advanced choice reads no variables first, which takes long on the serial line.
         {.Name = "Export Configuration, file",
          .Open = Export,
          .Step = After<TSaveConfDlgForm>(
              "NextBtn", [](TSaveConfDlgForm& Dialog) { Dialog.AdvancedOptionChkBox->setChecked(true); }),
-         .Allowed = {"The drive is running"}},
+         .Allowed = {"The drive is running", "The export was stopped: BOX2 is gone"}},
         {.Name = "Export Raw Data", .Open = Command("ExportRawDataAct")},
-        {.Name = "Export Raw Data, file", .Open = Command("ExportRawDataAct"), .Step = After<TRawDataCheckForm>("OkBtn")},
+        {.Name = "Export Raw Data, file",
+         .Open = Command("ExportRawDataAct"),
+         .Step = After<TRawDataCheckForm>("OkBtn")},
         {.Name = "Import Raw Data", .Open = Command("ImportRawData_Act"), .Allowed = {"Wrong Password"}},
         {.Name = "Import Raw Data, file",
          .Open = Command("ImportRawData_Act"),
@@ -169,16 +167,11 @@ TEST(ModalStepsCommander, YesOnTheCloseQuestionAfterTheDriveWentEndsTheProgram) 
 
 // The drive's configuration saved once into Saved, then a copy changed by Change loaded
 // from File, as the commander's import does once its file is chosen.
-std::function<bool(const char*)> LoadChanged(fs::path Saved, fs::path File, std::function<void(TSLDictionary&)> Change) {
+std::function<bool(const char*)> LoadChanged(fs::path Saved, fs::path File,
+                                             std::function<void(TSLDictionary&)> Change) {
   return [=](const char* Device) {
-    auto* module = DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
-    if (!module || module->ServiceStatus() != dsStarted || !module->ExecuteIdle() ||
-        module->ExecuteCommand() != ecIdle)
-      return false;
-    if (!fs::exists(Saved)) {
-      module->SaveAllWithFeedback(Saved.string(), nullptr);
-      return false;
-    }
+    TModuleService* module = IdleModule(Device);
+    if (!module || !SavedOnce(*module, Saved)) return false;
     const TRef<TSLStorageObject> saved(TheStorageManager().GetObject(Saved.string()));
     auto* config = CheckedCast<TSLDictionary>(saved->GetData());
     Change(*config);
@@ -196,7 +189,8 @@ std::function<void(TSLDictionary&)> SystemTree(const char16_t* Tree) {
   return [Tree](TSLDictionary& Config) {
     auto* items = CheckedCast<TSLArray>(Config.GetObjWithName(u"Items"));
     for (int i = 0; i < items->GetCount(); ++i) {
-      auto* data = As<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->FindObject(u"ParameterTreeData"));
+      auto* data =
+          As<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->FindObject(u"ParameterTreeData"));
       if (data && data->GetStrWithName(u"TreeName").starts_with(u"VXOS")) data->SetStrWithName(u"TreeName", Tree);
     }
   };
@@ -211,8 +205,8 @@ TEST(ModalStepsCommander, TheImportsQuestionsHoldNoLogOut) {
   ExpectChildPasses([] {
     const TempFolder files;
     const auto load = [&files](const char* Name, std::function<void(TSLDictionary&)> Change) {
-      return LoadChanged(files.Path() / (std::string(Name) + ".saved.vxc2"), files.Path() / (std::string(Name) + ".vxc2"),
-                         std::move(Change));
+      return LoadChanged(files.Path() / (std::string(Name) + ".saved.vxc2"),
+                         files.Path() / (std::string(Name) + ".vxc2"), std::move(Change));
     };
     return SweepModalSteps({
         {.Name = "Import Configuration: newer firmware?", .Open = load("newer", SystemTree(u"VXOS_VX2_V4S2_0"))},

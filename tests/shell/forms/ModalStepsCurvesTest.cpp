@@ -33,27 +33,10 @@ TCurveService* CurveServiceOf(const char* Device) {
   return DeviceManager()->GetDevice(Device)->Sibling<TCurveService>("CurveService");
 }
 
-// Once a modal dialog of the class shows, Then runs on it: polled from the event loop,
-// which the dialog's own loop runs on, for a while.
-template <class T>
-void WhenShown(std::function<void(T&)> Then, int Polls = 500) {
-  QTimer::singleShot(20, [Then, Polls] {
-    if (T* dialog = ShownModal<T>()) return Then(*dialog);
-    if (Polls > 0) WhenShown<T>(Then, Polls - 1);
-  });
-}
-
 // The drive's curve list, shown once it lists the drive's two curves and takes requests.
 TCurveListViewForm* CurveList(const char* Device) {
-  TTreeAppForm* commander = TheCommander();
-  if (!ChooseDevice(Device)) return nullptr;
-  auto* form = ShownIn<TCurveListViewForm>(commander);
-  if (!form) {
-    commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() +
-                                          "\\Curves");
-    return nullptr;
-  }
-  return form->DownloadCurveView->topLevelItemCount() == 2 && form->Idle() ? form : nullptr;
+  auto* form = EntryPage<TCurveListViewForm>(Device, "Curves");
+  return form && form->DownloadCurveView->topLevelItemCount() == 2 && form->Idle() ? form : nullptr;
 }
 
 // The list with Rows selected and the focus; true once the action is enabled for them.
@@ -76,8 +59,7 @@ bool HelpCopies(TCurveListViewForm& Form, int Row, int Count) {
 // A sine curve made with the wizard in the help list; true once it is there.
 bool HelpSine(TCurveListViewForm& Form) {
   if (Form.HelpCurveView->topLevelItemCount() > 0) return true;
-  if (!Form.CreateCurveAct->isEnabled() || ShownModal<TWizardForm>()) return false;
-  QTimer::singleShot(0, Form.CreateCurveAct, &QAction::trigger);
+  if (ShownModal<TWizardForm>() || !LaterWhenEnabled(Form.CreateCurveAct)) return false;
   WhenShown<TWizardForm>([](TWizardForm& Wizard) { FinishASineCurve(Wizard); });
   return false;
 }
@@ -90,7 +72,7 @@ std::function<bool(const char*)> OnHelpCurves(QAction* TCurveListViewForm::*Acti
     TCurveListViewForm* form = CurveList(Device);
     if (!form || !HelpCopies(*form, Row, Count) || !Selected(*form, form->HelpCurveView, Rows, form->*Action))
       return false;
-    QTimer::singleShot(0, form->*Action, &QAction::trigger);
+    Later(form->*Action);
     return true;
   };
 }
@@ -99,9 +81,7 @@ std::function<bool(const char*)> OnHelpCurves(QAction* TCurveListViewForm::*Acti
 std::function<bool(const char*)> OnList(QAction* TCurveListViewForm::*Action) {
   return [=](const char* Device) {
     TCurveListViewForm* form = CurveList(Device);
-    if (!form || !(form->*Action)->isEnabled()) return false;
-    QTimer::singleShot(0, form->*Action, &QAction::trigger);
-    return true;
+    return form && LaterWhenEnabled(form->*Action);
   };
 }
 
@@ -125,11 +105,10 @@ void ChooseWizard(TWizardForm& Wizard, const char* Type) {
 QDialog* WizardOnItsLastPage() {
   auto* wizard = ShownModal<TWizardForm>();
   if (!wizard) return nullptr;
-  if (wizard->PageControl->currentWidget() == wizard->CurveTypeTbs) {
-    ChooseWizard(*wizard, "Sine");
-    wizard->FParEditList[0]->setText("1000");
-  }
-  for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
+  if (wizard->PageControl->currentWidget() == wizard->CurveTypeTbs)
+    ASineCurveOnItsLastPage(*wizard);
+  else
+    for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
   return wizard->NextBtn->text() == "Finish" ? wizard : nullptr;
 }
 
@@ -163,7 +142,7 @@ std::function<bool(const char*)> OnGrid(QAction* TCurveDataViewForm::*Action, bo
     if (!form || !(Sine ? HelpSine(*form) : HelpCopies(*form, 0, 1)) ||
         !Selected(*form, form->HelpCurveView, {0}, form->EditCurveValues))
       return false;
-    QTimer::singleShot(0, form->EditCurveValues, &QAction::trigger);
+    Later(form->EditCurveValues);
     if (Action) WhenShown<TCurveDataViewForm>([Action](TCurveDataViewForm& Grid) { (Grid.*Action)->trigger(); });
     return true;
   };
@@ -192,7 +171,7 @@ bool OnSharedID(const char* Device) {
   if (!form || !form->Download->isEnabled()) return false;
   TCurveService* service = CurveServiceOf(Device);
   service->GetDownloadCurveAtIndex(1)->SetID(service->GetDownloadCurveAtIndex(0)->GetID());
-  QTimer::singleShot(0, form->Download, &QAction::trigger);
+  Later(form->Download);
   return true;
 }
 
@@ -214,7 +193,7 @@ TModalStepCase SkippedCurve() {
     if (!form || !form->Upload->isEnabled()) return false;
     *offset = std::to_string(ModuleServiceOf(Device)->CurveInfo()->GetIntWithName(u"CurveBlockStartAddr") + 8);
     TModalStepSweep::TheDrive()->Set("poke=" + *offset + ":FFFFFFFF");
-    QTimer::singleShot(0, form->Upload, &QAction::trigger);
+    Later(form->Upload);
     return true;
   };
   return {.Name = "Upload, a curve skipped, its box",
@@ -237,7 +216,7 @@ bool OnPopup(const char* Device) {
 
 // The pop-up menu's New submenu, opened once the menu shows; none until then.
 QMenu* NewSubmenu() {
-  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QMenu* shown = ShownPopup();
   if (!shown || shown->objectName() == "NewMenu") return shown;
   if (auto* create = shown->findChild<QMenu*>("NewMenu")) create->popup(shown->pos());
   return nullptr;
@@ -249,9 +228,6 @@ bool WithAHelpCurve(const char* Device) {
   TCurveListViewForm* form = CurveList(Device);
   return form && HelpCopies(*form, 0, 1);
 }
-
-// A step that is no dialog (a file dialog's or a box's handler).
-QDialog* NoDialog() { return nullptr; }
 
 constexpr const char* CurveDownloadQuestion = "The curves of the Download Window will replace";
 
@@ -276,7 +252,7 @@ TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
         {.Name = "Curve list pop-up menu",
          .Open = OnPopup,
          .Remove = RemoveHelpCurve,
-         .Menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }},
+         .Menu = ShownPopup},
         {.Name = "Delete", .Open = OnHelpCurves(&TCurveListViewForm::Delete, 0, 1, {0}), .Remove = RemoveHelpCurve},
         {.Name = "Upload", .Open = OnList(&TCurveListViewForm::Upload)},
         {.Name = "Download", .Open = OnList(&TCurveListViewForm::Download)},

@@ -47,23 +47,11 @@ TCommandTableViewForm* TableWindow(const char* Device) {
   return table->GetReady() && window->ListView->topLevelItemCount() > 0 ? window : nullptr;
 }
 
-// Clicks the button, or triggers the action, from the event loop: the step it opens is
-// no part of the tick that polls the case.
-template <class T>
-void Later(T* Control) {
-  if constexpr (std::is_base_of_v<QAction, T>)
-    QTimer::singleShot(0, Control, &QAction::trigger);
-  else
-    QTimer::singleShot(0, Control, &QAbstractButton::click);
-}
-
 // The window's action once it is enabled.
 std::function<bool(const char*)> TableAction(QAction* TCommandTableViewForm::*Action) {
   return [Action](const char* Device) {
     TCommandTableViewForm* window = TableWindow(Device);
-    if (!window || !(window->*Action)->isEnabled()) return false;
-    Later(window->*Action);
-    return true;
+    return window && LaterWhenEnabled(window->*Action);
   };
 }
 
@@ -140,7 +128,8 @@ constexpr const char* TableDownloadQuestion = "The drive's command table is repl
 bool FailedUpload(const char* Device) {
   TCommandTableViewForm* window = TableWindow(Device);
   if (!window || !window->Upload->isEnabled()) return false;
-  TModalStepSweep::TheDrive()->Set("fail-blocks=" + std::to_string(ModuleServiceOf(Device)->StartAddrOfCmdTabEntries()) + ":1");
+  const std::int32_t entries = ModuleServiceOf(Device)->StartAddrOfCmdTabEntries();
+  TModalStepSweep::TheDrive()->Set("fail-blocks=" + std::to_string(entries) + ":1");
   Later(window->Upload);
   return true;
 }
@@ -237,11 +226,7 @@ std::function<QDialog*()> InWizard(T* TMotorWizardDialog::*Button,
   auto sincePressed = std::make_shared<int>(0);
   return [=]() -> QDialog* {
     if (QDialog* inner = Inner()) return inner;
-    auto* wizard = ShownModal<TMotorWizardDialog>();
-    // A press whose step has not shown yet is not repeated.
-    if (!wizard || ++*sincePressed < 50) return nullptr;
-    *sincePressed = 0;
-    Later(wizard->*Button);
+    if (auto* wizard = ShownModal<TMotorWizardDialog>(); wizard && NowAndThen(*sincePressed)) Later(wizard->*Button);
     return nullptr;
   };
 }

@@ -34,11 +34,6 @@ using namespace vt::test;
 // Named apart: the build puts several test files into one unit.
 namespace program_steps {
 
-// The commander's command of that name on the drive, once it is enabled.
-std::function<bool(const char*)> Command(const char* Name) {
-  return [Name](const char* Device) { return Trigger(Name, Device); };
-}
-
 // A main-form request from the event loop, as a command would make it.
 std::function<bool(const char*)> Request(void (TMainForm::*Call)()) {
   return [Call](const char*) {
@@ -55,7 +50,7 @@ std::function<bool(const char*)> ClickIn(std::function<void()> Show, const char*
       Show();
       return false;
     }
-    QTimer::singleShot(0, button, &QPushButton::click);
+    Later(button);
     return true;
   };
 }
@@ -64,7 +59,8 @@ std::function<bool(const char*)> ClickIn(std::function<void()> Show, const char*
 // offline without asking.
 TRef<TSLDictionary> EmptyConfiguration() {
   auto trees = MakeRef<TSLArray>();
-  for (const char16_t* name : {u"VXOS_VX2_V4S1_0", u"VXMC_VX2_V4S1_0", u"VXIFETH_VX2_V2S0_0", u"VXAPSERVO_VX2_V3S2_0"}) {
+  for (const char16_t* name :
+       {u"VXOS_VX2_V4S1_0", u"VXMC_VX2_V4S1_0", u"VXIFETH_VX2_V2S0_0", u"VXAPSERVO_VX2_V3S2_0"}) {
     auto tree = MakeRef<TSLDictionary>();
     tree->SetStrWithName(u"TreeName", name);
     trees->AddObject(tree.get());
@@ -96,7 +92,7 @@ bool ImportProject(const char* Device) {
   dialog->SetSelDevice(DeviceManager()->GetDevice(Device));
   dialog->show();
   dialog->findChild<QPushButton*>("AllNotUsed")->click();
-  QTimer::singleShot(0, dialog->OpenProjectBtn, &QPushButton::click);
+  Later(dialog->OpenProjectBtn);
   return true;
 }
 
@@ -155,10 +151,7 @@ void SerialToolWithLog() {
 QDialog* BrowsedUpdateFolder() {
   static int sincePressed = 0;
   if (auto* folders = ShownModal<QFileDialog>()) return folders;
-  auto* ask = ShownModal<TAskPathWindow>();
-  if (!ask || ++sincePressed < 50) return nullptr;
-  sincePressed = 0;
-  QTimer::singleShot(0, ask->BrowseBtn, &QPushButton::click);
+  if (auto* ask = ShownModal<TAskPathWindow>(); ask && NowAndThen(sincePressed)) Later(ask->BrowseBtn);
   return nullptr;
 }
 
@@ -200,9 +193,7 @@ std::function<QDialog*()> InMotorUpdates(QPushButton* TUpdateMotorForm::*Button,
   return [=]() -> QDialog* {
     if (auto* repository = ShownModal<TAddRepo>()) return repository;
     auto* window = ShownModal<TUpdateMotorForm>();
-    // A press whose step has not shown yet is not repeated.
-    if (!window || ++*sincePressed < 50) return nullptr;
-    *sincePressed = 0;
+    if (!window || !NowAndThen(*sincePressed)) return nullptr;
     window->RepoAdvChkBox->setChecked(true);
     window->RepoComboBox->setCurrentIndex(window->RepoComboBox->findText(OwnRepositoryName));
     QPushButton* button = window->*Button;
@@ -257,43 +248,6 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
   });
 }
 
-// A login of a second drive, as a user makes it through the commander: the login dialog,
-// filled once shown. The logged-in drive goes while the login's question is open: the
-// question, asked from inside the login's job, must not hold that log-out.
-std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
-  return [&Second](const char* Device) {
-    if (!Trigger("LoginAct", Device)) return false;
-    auto* fill = new QTimer(qApp);
-    // Once this login's dialog has closed, filled or not, a later login is not this one's.
-    QObject::connect(MainForm->LoginDialog(), &QDialog::finished, fill, &QObject::deleteLater);
-    QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0)] {
-      if (FillLoginDialog(*MainForm, port, "DEVELOPER", DeveloperPassword)) fill->deleteLater();
-    });
-    fill->start(20);
-    return true;
-  };
-}
-
-// The second drive logged out once its login ended, when it went through, so that the next
-// run logs it in afresh.
-void EndTheSecondDrive() {
-  // A question of the login on its way is left as Escape does; from a timer of its own, as
-  // a dialog that opens inside the wait (the login dialog asked for again) runs its own loop.
-  QTimer leave;
-  QObject::connect(&leave, &QTimer::timeout, [] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        dialog && !dynamic_cast<TLoginInfoForm*>(dialog))
-      dialog->reject();
-  });
-  leave.start(20);
-  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 3));
-  while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  leave.stop();
-  for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
-    if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
-}
-
 // "Open Workspace" of a workspace whose one drive, Second, brings no user: the workspace's
 // login window asks for one from inside the drive's login once the open has left "Use same
 // User/Pass for all drives" unticked (it ticks it: unticked after it, as by a user).
@@ -323,12 +277,9 @@ std::function<QDialog*()> CompatibleVersionChecked(std::function<QDialog*()> Sho
   return [=]() -> QDialog* {
     if (QDialog* shown = Shown()) return shown;
     auto* trees = ShownModal<TLoginMsgForm>();
-    if (!trees || !trees->downloadBtn->isEnabled() || ++*sincePressed < 50) return nullptr;
-    *sincePressed = 0;
-    if (trees->Label1->text().startsWith("Download of the compatible version was successful"))
-      QTimer::singleShot(0, trees->Button2, &QPushButton::click);
-    else
-      QTimer::singleShot(0, trees->downloadBtn, &QPushButton::click);
+    if (!trees || !trees->downloadBtn->isEnabled() || !NowAndThen(*sincePressed)) return nullptr;
+    const bool fetched = trees->Label1->text().startsWith("Download of the compatible version was successful");
+    Later(fetched ? trees->Button2 : trees->downloadBtn);
     return nullptr;
   };
 }

@@ -63,7 +63,7 @@ bool AbortFromTheTaskManager() {
   auto* list = window->findChild<QTreeWidget*>("ScriptTaskList");
   if (list->topLevelItemCount() != 1) return false;
   list->setCurrentItem(list->topLevelItem(0));
-  QTimer::singleShot(0, window->findChild<QPushButton*>("AbortBitBtn"), &QPushButton::click);
+  Later(window->findChild<QPushButton*>("AbortBitBtn"));
   return true;
 }
 

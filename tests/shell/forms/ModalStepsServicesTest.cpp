@@ -43,41 +43,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The form of the commander's page of the drive's entry, once it shows; the page is
-// chosen until then.
-template <class T>
-T* Page(const char* Device, const std::string& Entry) {
-  if (!ChooseDevice(Device)) return nullptr;
-  TTreeAppForm* commander = TheCommander();
-  const TDevice* device = DeviceManager()->GetDevice(Device);
-  const AnsiString drive = device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath();
-  const AnsiString path = "Project:\\\\" + drive + "\\" + Entry;
-  if (commander->EntryManager()->GetPathStr() != path) {
-    commander->EntryManager()->SetPathStr(path);
-    return nullptr;
-  }
-  return ShownIn<T>(commander);
-}
-
-template <class T>
-T* Service(const char* Device, const char* Name) {
-  auto* service = DeviceManager()->GetDevice(Device)->Sibling<T>(Name);
-  return service && service->ServiceStatus() == dsStarted ? service : nullptr;
-}
-
-bool Running(const char* Device) {
-  const auto* status = Service<TStatusService>(Device, "StatusService");
-  return status && status->GetRunning();
-}
-
 // The position window: the drive takes it only while it stands.
 constexpr std::int32_t PositionWindowUPID = 0x1234;
 
 // The limits' view writes Value into the parameter.
 std::function<bool(const char*)> WrittenTo(std::int32_t UPID, const char* Value) {
   return [UPID, Value](const char* Device) {
-    auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
-    auto* parameters = Service<TParameterService>(Device, "ParameterService");
+    auto* form = EntryPage<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
+    auto* parameters = StartedService<TParameterService>(Device, "ParameterService");
     if (!form || !parameters || !parameters->IsReady()) return false;
     form->ModifyParameterValue(parameters->FindParameter(UPID), Value);
     return true;
@@ -88,12 +61,8 @@ bool WritePositionWindow(const char* Device) { return Running(Device) && Written
 
 // A configuration of the drive saved once into File, then loaded from it.
 bool LoadConfiguration(const char* Device, const fs::path& File) {
-  TModuleService* module = Service<TModuleService>(Device, "ModuleService");
-  if (!module || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle || !Running(Device)) return false;
-  if (!fs::exists(File)) {
-    module->SaveAllWithFeedback(File.string(), nullptr);
-    return false;
-  }
+  TModuleService* module = IdleModule(Device);
+  if (!module || !Running(Device) || !SavedOnce(*module, File)) return false;
   module->SetFileName(File.string());
   module->Load();
   return true;
@@ -102,9 +71,9 @@ bool LoadConfiguration(const char* Device, const fs::path& File) {
 // The export of the drive's configuration while its command table holds changes not
 // downloaded.
 bool ExportWithChangedTable(const char* Device, const fs::path& File) {
-  TModuleService* module = Service<TModuleService>(Device, "ModuleService");
-  auto* table = Service<TCommandTableService>(Device, "CommandTableService");
-  if (!module || !table || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle) return false;
+  TModuleService* module = IdleModule(Device);
+  auto* table = StartedService<TCommandTableService>(Device, "CommandTableService");
+  if (!module || !table) return false;
   table->SetModified(true);
   module->SaveAllWithFeedback(File.string(), nullptr);
   return true;
@@ -113,8 +82,8 @@ bool ExportWithChangedTable(const char* Device, const fs::path& File) {
 // The advanced save of the drive's configuration, as the commander starts it once its
 // file is chosen: the items to export are asked.
 bool AdvancedSave(const char* Device, const fs::path& File) {
-  TModuleService* module = Service<TModuleService>(Device, "ModuleService");
-  if (!module || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle) return false;
+  TModuleService* module = IdleModule(Device);
+  if (!module) return false;
   module->SetAdvSaveFlag(true);
   module->SetFileName(File.string());
   module->Save();
@@ -124,7 +93,7 @@ bool AdvancedSave(const char* Device, const fs::path& File) {
 // Another drive answers in its place (another serial number): over Ethernet its third
 // answer asks, in the status service's job, whether to go offline.
 bool SwapTheDrive(const char* Device) {
-  if (!Service<TStatusService>(Device, "StatusService")) return false;
+  if (!StartedService<TStatusService>(Device, "StatusService")) return false;
   static int swaps = 0;
   TModalStepSweep::TheDrive()->Set("serial=" + std::to_string(0x20000 + ++swaps));
   return true;
@@ -134,7 +103,7 @@ bool SwapTheDrive(const char* Device) {
 // login's: its load asks USER for it.
 void ProtectedForUser(std::string& Text) { Text = std::regex_replace(Text, std::regex("/L1PW '[^']*'"), "/L1PW 'secret'"); }
 
-bool ModuleThere(const char* Device) { return Service<TModuleService>(Device, "ModuleService") != nullptr; }
+bool ModuleThere(const char* Device) { return StartedService<TModuleService>(Device, "ModuleService") != nullptr; }
 
 TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   ExpectChildPasses([] {
@@ -168,32 +137,19 @@ bool SelectPositionWindow(TParAppViewForm* Form) {
 // The parameter view of the drive's limits, once it shows with the position window's row
 // selected.
 TParAppViewForm* LimitsView(const char* Device) {
-  auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
-  if (!form || !Service<TParameterService>(Device, "ParameterService") || !SelectPositionWindow(form)) return nullptr;
+  auto* form = EntryPage<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
+  if (!form || !StartedService<TParameterService>(Device, "ParameterService") || !SelectPositionWindow(form))
+    return nullptr;
   return form;
-}
-
-// Answers the dialog of that class once it shows, from a timer: a modal dialog's loop
-// holds the ticks.
-template <class T>
-void AnswerWhenShown(std::function<void(T*)> Answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, Answer = std::move(Answer)] {
-    T* dialog = ShownModal<T>();
-    if (!dialog) return;
-    timer->deleteLater();
-    Answer(dialog);
-  });
-  timer->start(20);
 }
 
 // The list of classes to save, answered with its first class once it shows (Chosen
 // called first): the save dialog after it is the step.
 void ChooseFirstClass(std::function<void()> Chosen = nullptr) {
-  AnswerWhenShown<TSelectListDlg>([Chosen](TSelectListDlg* Dialog) {
+  WhenShown<TSelectListDlg>([Chosen](TSelectListDlg& Dialog) {
     if (Chosen) Chosen();
-    Dialog->findChild<QListWidget*>("ListBox")->setCurrentRow(0);
-    Dialog->findChild<QPushButton*>("OKBtn")->click();
+    Dialog.findChild<QListWidget*>("ListBox")->setCurrentRow(0);
+    Dialog.findChild<QPushButton*>("OKBtn")->click();
   });
 }
 
@@ -211,7 +167,7 @@ TEST(ModalStepsServices, TheParameterView) {
                ChooseFirstClass();
                return true;
              },
-         .Step = [] { return static_cast<QDialog*>(nullptr); }},
+         .Step = NoDialog},
         {.Name = "Parameter view: Parameter Wizard",
          .Open =
              [](const char* Device) {
@@ -231,9 +187,7 @@ TEST(ModalStepsServices, TheParameterView) {
                TParAppViewForm* form = LimitsView(Device);
                if (!form) return false;
                form->DefParsActUpdate();
-               if (!form->DefParsAct->isEnabled()) return false;
-               QTimer::singleShot(0, form->DefParsAct, &QAction::trigger);
-               return true;
+               return LaterWhenEnabled(form->DefParsAct);
              }},
         {.Name = "Default Parameters", .Open = [](const char* Device) { return Trigger("Default", Device); }},
         // The drive refuses the motion controller's defaults: the script fails part-way, and
@@ -243,11 +197,11 @@ TEST(ModalStepsServices, TheParameterView) {
              [](const char* Device) {
                if (!Trigger("Default", Device)) return false;
                TModalStepSweep::TheDrive()->Set("fail-defaults=1:1");
-               AnswerWhenShown<TDefParsForm>(
-                   [](TDefParsForm* Dialog) { Dialog->findChild<QPushButton*>("Button2")->click(); });
+               WhenShown<TDefParsForm>(
+                   [](TDefParsForm& Dialog) { Dialog.findChild<QPushButton*>("Button2")->click(); });
                return true;
              },
-         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Step = NoDialog,
          .Use = [] { TModalStepSweep::TheDrive()->Set("fail-defaults=1:0"); }},
     },
     // A tree the drive's parameters can be defaulted in.
@@ -286,7 +240,7 @@ std::function<QDialog*()> RawDataImportOf(const fs::path& Folder, const char* Na
 
 // The import of the file once the drive's parameters are read.
 bool ImportRawData(const char* Device) {
-  auto* parameters = Service<TParameterService>(Device, "ParameterService");
+  auto* parameters = StartedService<TParameterService>(Device, "ParameterService");
   return parameters && parameters->IsReady() && Trigger("ImportRawData_Act", Device);
 }
 
@@ -295,7 +249,7 @@ bool ImportRawData(const char* Device) {
 bool SaveUnreadClass(const char* Device) {
   if (!LimitsView(Device) || !Trigger("FileSave", Device)) return false;
   ChooseFirstClass([] {
-    auto* parameters = Service<TParameterService>(TModalStepSweep::Drive, "ParameterService");
+    auto* parameters = StartedService<TParameterService>(TModalStepSweep::Drive, "ParameterService");
     for (const std::int32_t upid : {1010, 1020}) parameters->FindParameter(upid)->ClrAttrFlag(AttrValid);
   });
   return true;
@@ -304,7 +258,6 @@ bool SaveUnreadClass(const char* Device) {
 TEST(ModalStepsServices, TheBoxesOfTheParametersWork) {
   ExpectChildPasses([] {
     const TempFolder files;
-    const auto box = [] { return static_cast<QDialog*>(nullptr); };
     // The import ended before the drive went: its end is told while it goes.
     const std::vector<std::string> ended{"finish with import RawData"};
     return SweepModalSteps(
@@ -324,17 +277,17 @@ TEST(ModalStepsServices, TheBoxesOfTheParametersWork) {
              .Boxes = {"String size too big"}},
             {.Name = "Parameter view: Save Parameter Class, a parameter not read",
              .Open = SaveUnreadClass,
-             .Step = box,
+             .Step = NoDialog,
              .Through = {"save dialog"},
              .Boxes = {"is invalid"}},
             // The gear's motor side takes 1 to 1000.
             {.Name = "Parameter view: a value out of its range",
              .Open = WrittenTo(2057, "2000"),
-             .Step = box,
+             .Step = NoDialog,
              .Boxes = {"Value is too big"}},
             {.Name = "Parameter view: a value its type cannot hold",
              .Open = WrittenTo(PositionWindowUPID, "70000"),
-             .Step = box,
+             .Step = NoDialog,
              .Boxes = {"Value out of range of UInt16 type"}},
         },
         // A standing drive: it takes a write at once.
@@ -344,8 +297,8 @@ TEST(ModalStepsServices, TheBoxesOfTheParametersWork) {
 
 // The safety module's view once the module is idle, its actions updated.
 TSafetyViewForm* SafetyView(const char* Device) {
-  auto* form = Page<TSafetyViewForm>(Device, "Safety Module");
-  auto* safety = Service<TSafetyService>(Device, "SafetyService");
+  auto* form = EntryPage<TSafetyViewForm>(Device, "Safety Module");
+  auto* safety = StartedService<TSafetyService>(Device, "SafetyService");
   if (!form || !safety || safety->WorkState() != TSafetyService::wsReady) return nullptr;
   form->UpdateActions();
   return form;
@@ -357,9 +310,7 @@ std::function<bool(const char*)> SafetyAction(QAction* TSafetyViewForm::*Action,
                                               TSafetyViewForm* (*Shown)(const char*) = SafetyView) {
   return [Action, Shown](const char* Device) {
     TSafetyViewForm* form = Shown(Device);
-    if (!form || !(form->*Action)->isEnabled()) return false;
-    QTimer::singleShot(0, form->*Action, &QAction::trigger);
-    return true;
+    return form && LaterWhenEnabled(form->*Action);
   };
 }
 
@@ -367,10 +318,10 @@ constexpr const char* StopQuestion = "Before the validation starts the Firmware 
 
 // The module's login, once it is asked, with its user and password.
 void LogInToTheModule() {
-  AnswerWhenShown<TPasswordDlg>([](TPasswordDlg* Dialog) {
-    Dialog->UserEdt->setText("admin");
-    Dialog->PasswordEdt->setText("safety");
-    Dialog->OKBtn->click();
+  WhenShown<TPasswordDlg>([](TPasswordDlg& Dialog) {
+    Dialog.UserEdt->setText("admin");
+    Dialog.PasswordEdt->setText("safety");
+    Dialog.OKBtn->click();
   });
 }
 
@@ -385,7 +336,7 @@ TSafetyViewForm* ReportRead(const char* Device) {
     return form;
   }
   if (Running(Device)) {
-    Service<TStatusService>(Device, "StatusService")->StopDevice();
+    StartedService<TStatusService>(Device, "StatusService")->StopDevice();
     return nullptr;
   }
   for (QAction* step : {form->RequestASCIIReportAct, form->VerifyParametersAct})
@@ -393,7 +344,7 @@ TSafetyViewForm* ReportRead(const char* Device) {
       step->trigger();
       return nullptr;
     }
-  if (!Service<TSafetyService>(Device, "SafetyService")->ReadyForVerification()) {
+  if (!StartedService<TSafetyService>(Device, "SafetyService")->ReadyForVerification()) {
     LogInToTheModule();
     form->StartValidation->trigger();
   }
@@ -403,28 +354,26 @@ TSafetyViewForm* ReportRead(const char* Device) {
 // The password changed to the one it is: the module's box that it changed is the step.
 bool PasswordChanged(const char* Device) {
   if (!SafetyAction(&TSafetyViewForm::ChangePasswordAct)(Device)) return false;
-  AnswerWhenShown<TChangePasswordDlg>([](TChangePasswordDlg* Dialog) {
-    for (QLineEdit* edit : {Dialog->CurrentPasswordEdt, Dialog->NewPasswordEdt, Dialog->ConfirmNewPasswordEdt})
+  WhenShown<TChangePasswordDlg>([](TChangePasswordDlg& Dialog) {
+    for (QLineEdit* edit : {Dialog.CurrentPasswordEdt, Dialog.NewPasswordEdt, Dialog.ConfirmNewPasswordEdt})
       edit->setText("safety");
-    Dialog->OKBtn->click();
+    Dialog.OKBtn->click();
   });
   return true;
 }
 
 // The parameter view's "Validate Safety Parameters": the safety view, modal.
 bool ModalSafetyView(const char* Device) {
-  auto* form = Page<TParAppViewForm>(Device, "Parameters");
-  if (!form || !Service<TSafetyService>(Device, "SafetyService")) return false;
+  auto* form = EntryPage<TParAppViewForm>(Device, "Parameters");
+  if (!form || !StartedService<TSafetyService>(Device, "SafetyService")) return false;
   form->ValidateSafParsActUpdate();
-  if (!form->ValidateSafParsAct->isEnabled()) return false;
-  QTimer::singleShot(0, form->ValidateSafParsAct, &QAction::trigger);
-  return true;
+  return LaterWhenEnabled(form->ValidateSafParsAct);
 }
 
 // The config page's Send Move, once the motor is on: control taken and the motor switched
 // on first, unless the drive holds them from the run before.
 bool MoveSent(const char* Device) {
-  auto* page = Page<TConfigAppViewForm>(Device, "Config");
+  auto* page = EntryPage<TConfigAppViewForm>(Device, "Config");
   if (!page) return false;
   for (QCheckBox* box : {page->TakeControlChkBox, page->SwitchOnChkBox})
     if (!box->isChecked()) {
@@ -432,7 +381,7 @@ bool MoveSent(const char* Device) {
       return false;
     }
   if (!page->SendMoveBtn->isEnabled()) return false;
-  QTimer::singleShot(0, page->SendMoveBtn, &QPushButton::click);
+  Later(page->SendMoveBtn);
   return true;
 }
 
@@ -452,7 +401,7 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
             {.Name = "Safety Module: Change Password", .Open = SafetyAction(&TSafetyViewForm::ChangePasswordAct)},
             {.Name = "Safety Module: Change Password, the box that it changed",
              .Open = PasswordChanged,
-             .Step = [] { return static_cast<QDialog*>(nullptr); },
+             .Step = NoDialog,
              .Boxes = {"Password successfull changed!"}},
             // Each with the module's report read.
             {.Name = "Safety Module: Save ASCII Report",
@@ -471,7 +420,7 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
                    });
                    return true;
                  },
-             .Menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }},
+             .Menu = ShownPopup},
             // The module holds its parameters validated from here on.
             {.Name = "Safety Module: Validate Parameters, the box that it validated",
              .Open =
@@ -480,13 +429,13 @@ TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
                    LogInToTheModule();
                    return true;
                  },
-             .Step = [] { return static_cast<QDialog*>(nullptr); },
+             .Step = NoDialog,
              .Boxes = {"Safety Parameters Validation successfully."}},
             {.Name = "Config page: leaving it",
              .Open =
                  [](const char* Device) {
-                   if (!Page<TConfigAppViewForm>(Device, "Config")) return false;
-                   QTimer::singleShot(0, [Device] { Page<TParAppViewForm>(Device, "Parameters"); });
+                   if (!EntryPage<TConfigAppViewForm>(Device, "Config")) return false;
+                   QTimer::singleShot(0, [Device] { EntryPage<TParAppViewForm>(Device, "Parameters"); });
                    return true;
                  }},
             {.Name = "Config page: Send Move's warning", .Open = MoveSent},
@@ -501,7 +450,7 @@ TEST(ModalStepsServices, TheStatusServiceTellsOfNoFirmwareOutsideItsJob) {
   ExpectChildPasses([] {
     return SweepModalSteps({{.Name = "Status: Start without firmware",
                              .Open = [](const char* Device) { return Trigger("AcStart", Device); },
-                             .Step = [] { return static_cast<QDialog*>(nullptr); },
+                             .Step = NoDialog,
                              .Boxes = {"There is no executable firmware on the drive!"}}},
                            {"--no-program", "--status-word=0x8000"});
   });

@@ -40,31 +40,6 @@ using namespace vt::test;
 
 namespace {
 
-// The commander's page of the drive's entry; the page's form once it shows.
-template <class T>
-T* EntryPage(const char* Device, const std::string& Entry) {
-  if (!ChooseDevice(Device)) return nullptr;
-  TTreeAppForm* commander = TheCommander();
-  if (T* form = ShownIn<T>(commander)) return form;
-  commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() + "\\" +
-                                        Entry);
-  return nullptr;
-}
-
-// Triggers the action from the event loop once it is enabled.
-bool TriggerWhenEnabled(QAction* Action) {
-  if (!Action->isEnabled()) return false;
-  QTimer::singleShot(0, Action, &QAction::trigger);
-  return true;
-}
-
-// Clicks the button from the event loop once it is enabled.
-bool ClickWhenEnabled(QPushButton* Button) {
-  if (!Button->isEnabled()) return false;
-  QTimer::singleShot(0, Button, &QPushButton::click);
-  return true;
-}
-
 // ---- The recordings ----
 
 TOsciService* Recordings(const char* Device) {
@@ -94,7 +69,7 @@ TOsciItemsViewForm* RecordingsSelected(const char* Device, int Count) {
 std::function<bool(const char*)> RecordingsCommand(QAction* TOsciItemsViewForm::* Command, int Count) {
   return [Command, Count](const char* Device) {
     TOsciItemsViewForm* form = RecordingsSelected(Device, Count);
-    return form && TriggerWhenEnabled(form->*Command);
+    return form && LaterWhenEnabled(form->*Command);
   };
 }
 
@@ -107,8 +82,8 @@ void RemoveFirstRecording(const char* Device) {
 
 // Stops the drive; true once it stands.
 bool Stands(const char* Device) {
-  auto* status = DeviceManager()->GetDevice(Device)->Sibling<TStatusService>("StatusService");
-  if (!status || status->ServiceStatus() != dsStarted) return false;
+  auto* status = StartedService<TStatusService>(Device, "StatusService");
+  if (!status) return false;
   if (!status->GetRunning()) return true;
   status->StopDevice();
   return false;
@@ -117,12 +92,8 @@ bool Stands(const char* Device) {
 // A configuration of the drive saved once into File, then loaded as another drive type's
 // into the standing drive: the recording it brings asks whether to fit its samples.
 bool LoadAsAnotherDrives(const char* Device, const std::filesystem::path& File) {
-  auto* module = DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
-  if (!module || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle || !Stands(Device)) return false;
-  if (!std::filesystem::exists(File)) {
-    module->SaveAllWithFeedback(File.string(), nullptr);
-    return false;
-  }
+  TModuleService* module = IdleModule(Device);
+  if (!module || !Stands(Device) || !SavedOnce(*module, File)) return false;
   const TRef<TSLStorageObject> file(TheStorageManager().GetObject(File.string()));
   auto* configuration = CheckedCast<TSLDictionary>(file->GetData());
   CheckedCast<TSLDictionary>(configuration->GetObjWithName(u"Info"))->SetStrWithName(u"DeviceType", u"ZX900 Other");
@@ -137,7 +108,7 @@ bool RemoveWhileItRecords(const char* Device) {
   TOsciItemsViewForm* form = RecordingsSelected(Device, 1);
   if (!form) return false;
   TOsciClient* recording = Recordings(Device)->GetClient(0);
-  if (recording->ClientState != csReady) return TriggerWhenEnabled(form->RemoveItemsAct);
+  if (recording->ClientState != csReady) return LaterWhenEnabled(form->RemoveItemsAct);
   recording->FGeneralSettings->FRecordingTime = 60;
   recording->Start();
   return false;
@@ -157,7 +128,7 @@ TEST(ModalStepsViews, Recordings) {
          .Remove = RemoveFirstRecording},
         {.Name = "Recordings: Remove while it records",
          .Open = RemoveWhileItRecords,
-         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Step = NoDialog,
          .Boxes = {"cannot be removed", "Msg_OsciDeleteNotPossible"}},
         // Asked in the load's job before.
         {.Name = "Recordings: another drive type's, fit the samples?",
@@ -179,8 +150,8 @@ std::function<bool(const char*)> GraphCommand(QAction* TOsciGraphView::* Command
     TOsciGraphView* graph = RecordingGraph(Device);
     if (!graph) return false;
     const TOsciClient* recording = Recordings(Device)->GetClient(0);
-    if (recording->FValidData) return TriggerWhenEnabled(graph->*Command);
-    if (recording->ClientState == csReady) TriggerWhenEnabled(graph->StartStopAct);
+    if (recording->FValidData) return LaterWhenEnabled(graph->*Command);
+    if (recording->ClientState == csReady) LaterWhenEnabled(graph->StartStopAct);
     return false;
   };
 }
@@ -201,7 +172,7 @@ std::function<bool(const char*)> StartWith(std::function<void(TChannelSettings&)
     TOsciGraphView* graph = StartableGraph(Device);
     if (!graph) return false;
     Change(Recordings(Device)->GetClient(0)->FGeneralSettings->GetChannelSettings(0));
-    return TriggerWhenEnabled(graph->StartStopAct);
+    return LaterWhenEnabled(graph->StartStopAct);
   };
 }
 
@@ -220,7 +191,7 @@ bool StartRefused(const char* Device) {
 std::function<bool(const char*)> InDisplaySettings(std::function<void(TOsciSetView&)> In) {
   return [In](const char* Device) {
     TOsciGraphView* graph = RecordingGraph(Device);
-    if (!graph || !TriggerWhenEnabled(graph->DisSetAct)) return false;
+    if (!graph || !LaterWhenEnabled(graph->DisSetAct)) return false;
     QTimer::singleShot(0, [In] {
       if (auto* settings = ShownModal<TOsciSetView>()) In(*settings);
     });
@@ -263,7 +234,7 @@ TEST(ModalStepsViews, RecordingGraph) {
         // No window removes a recording while it records.
         {.Name = "Graph: Start, refused by the drive",
          .Open = StartRefused,
-         .Step = [] { return static_cast<QDialog*>(nullptr); },
+         .Step = NoDialog,
          .Boxes = {"Error: Actor result"}},
         // The drive stands from here on: its motion software runs no more.
         {.Name = "Graph: Start, a motion variable of a software that stands",
@@ -285,7 +256,7 @@ TEST(ModalStepsViews, RecordingGraph) {
 std::function<bool(const char*)> SaveLog(const char* Entry) {
   return [Entry](const char* Device) {
     auto* form = EntryPage<TEventLogViewForm>(Device, Entry);
-    return form && TriggerWhenEnabled(form->SaveAct);
+    return form && LaterWhenEnabled(form->SaveAct);
   };
 }
 
@@ -300,7 +271,7 @@ bool RefusedRanges(const char* Device) {
   for (auto [edit, text] : {std::pair{form->MinXEdit, "10"}, {form->MaxXEdit, "5"}, {form->MinYEdit, "10"},
                             {form->MaxYEdit, "5"}})
     edit->setText(text);
-  return ClickWhenEnabled(form->SetWinBtn);
+  return LaterWhenEnabled(form->SetWinBtn);
 }
 
 TEST(ModalStepsViews, Logs) {
@@ -350,12 +321,12 @@ TEST(ModalStepsViews, Variables) {
         {.Name = "Variables: Add Section",
          .Open = [](const char* Device) {
            auto* sections = EntryPage<TVarDirViewForm>(Device, "Variables");
-           return sections && TriggerWhenEnabled(sections->AcAddSect);
+           return sections && LaterWhenEnabled(sections->AcAddSect);
          }},
         {.Name = "Variable list: New with UPID",
          .Open = [](const char* Device) {
            TVarAppViewForm* list = SweptSectionList(Device);
-           return list && TriggerWhenEnabled(list->AcNewWithUPID);
+           return list && LaterWhenEnabled(list->AcNewWithUPID);
          },
          .Remove = RemoveSweptSection},
         {.Name = "Variable list: Print",
@@ -385,7 +356,7 @@ bool BrowsedMonitoredUPID(const char* Device) {
   if (rows.isEmpty()) return false;
   form->ListView->setCurrentItem(rows.front());
   form->UpdateValueEdit();
-  return form->UPIDBrowserAct->isVisible() && TriggerWhenEnabled(form->UPIDBrowserAct);
+  return form->UPIDBrowserAct->isVisible() && LaterWhenEnabled(form->UPIDBrowserAct);
 }
 
 // The program folder's archives lose the parameter service's: the default procedure's
@@ -457,7 +428,7 @@ TMotorReadForm* MotorMemoryRead(const char* Device) {
 std::function<bool(const char*)> MotorMemoryCommand(QPushButton* TMotorReadForm::* Button) {
   return [Button](const char* Device) {
     TMotorReadForm* form = MotorMemoryRead(Device);
-    return form && ClickWhenEnabled(form->*Button);
+    return form && LaterWhenEnabled(form->*Button);
   };
 }
 

@@ -53,8 +53,6 @@ bool ShowsStep(const TMotorWizardDialog& Dialog, const char* Sheet, const char* 
   return Dialog.PageControl->currentWidget()->objectName() == Sheet && Dialog.PageNameCaption->text().startsWith(Step);
 }
 
-void Later(QPushButton* Button) { QTimer::singleShot(0, Button, &QPushButton::click); }
-
 // The program in the child on the simulated drive of the run command (with Extra options
 // of it), every message shown kept in the run's errors.
 struct TWizardRun {
@@ -292,7 +290,8 @@ int ChooseASliderAndFinish() {
       case 3: {
         if (AnsweredFolderQuestion()) return;
         // The pages are filled anew once the file has loaded.
-        if (!wizard || MotWizardManager->FADFName != "VX-SS1020" || wizard->Control<QComboBox>("SliderCbo")->count() == 0)
+        if (!wizard || MotWizardManager->FADFName != "VX-SS1020" ||
+            wizard->Control<QComboBox>("SliderCbo")->count() == 0)
           return;
         ++run.Step;
         wizard->BtNext->click();
@@ -324,8 +323,9 @@ int ChooseASliderAndFinish() {
         if (QApplication::activeModalWidget() || MotWizardManager->FFinishFlag) return;
         ++run.Step;
         // Raw values little-endian (the strokes in 0.1 µm); the slider identity 2 + 1 * 65536.
-        if (DriveValue(sim, 6254) != "02 00 01 00" || DriveValue(sim, 0x1800) != "40 0D 03 00" || DriveValue(sim, 0x1801) != "E0 FD 1C 00" ||
-            DriveValue(sim, 0x1802) != "10 55 22 00" || DriveValue(sim, 0x1803) != "40 77 1B 00")
+        if (DriveValue(sim, 6254) != "02 00 01 00" || DriveValue(sim, 0x1800) != "40 0D 03 00" ||
+            DriveValue(sim, 0x1801) != "E0 FD 1C 00" || DriveValue(sim, 0x1802) != "10 55 22 00" ||
+            DriveValue(sim, 0x1803) != "40 77 1B 00")
           run.Finish(run.Step);
         run.Finish(0);
     }
@@ -384,7 +384,8 @@ int WalkEveryPageKindAndFinish() {
         // Every page's drawing found its pictures, and the pages drew them.
         for (const std::string& error : run.Errors)
           if (error.rfind("Missing ", 0) == 0) run.Finish(3000);
-        for (const char* box : {"ActSelPaintBox", "FFSetupPaintBox", "HomePosPaintBox", "HPRefSysPaintBox", "GearPaintBox"})
+        for (const char* box :
+             {"ActSelPaintBox", "FFSetupPaintBox", "HomePosPaintBox", "HPRefSysPaintBox", "GearPaintBox"})
           if (wizard->Control<QLabel>(box)->pixmap().isNull()) run.Finish(3001);
         before = DriveValues(sim);
         Later(wizard->BtFinish);
