@@ -2,7 +2,8 @@
 // the automatically logged-in drive's curves while a script, waiting at a form, goes on to
 // log the drive out. The wizard runs outside any task's step, so the log-out does not wait
 // for it: the drive goes and the script ends while the wizard is open, and the wizard,
-// left then, makes nothing.
+// left then (cancelled, or its pages filled and finished), makes nothing: the sanitizer's
+// run sees any write to a curve of the drive that went.
 #include <QAction>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -18,6 +19,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "ShownWindows.h"
+#include "SineCurveWizard.h"
 #include "curves/forms/WizardForm.h"
 
 using namespace vt;
@@ -33,7 +35,21 @@ constexpr const char* LogOutScript =
     "  /D Create:Device def 'Box1' D.AssignDevice D.DestroyDevice 0\r\n"
     "]\r\n";
 
-int LogOutWhileTheCurveWizardIsOpen() {
+// How the user leaves the wizard once the drive went: Cancel, or Finish on the last page
+// (the pages were filled while the drive was there: without its units a page takes no
+// value).
+struct TLeaving {
+  const char* Name;
+  void (*Fill)(TWizardForm&);
+  void (*Leave)(TWizardForm&);
+};
+
+const TLeaving Leavings[] = {
+    {"Cancel", [](TWizardForm&) {}, [](TWizardForm& Wizard) { Wizard.CancelBtn->click(); }},
+    {"Finish", ASineCurveOnItsLastPage, [](TWizardForm& Wizard) { Wizard.NextBtn->click(); }},
+};
+
+int LogOutWhileTheCurveWizardIsOpen(const TLeaving& Leaving) {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
@@ -53,31 +69,39 @@ int LogOutWhileTheCurveWizardIsOpen() {
         auto* create = commander->findChild<QAction*>("CreateCurveAct");
         auto* list = commander->findChild<QTreeWidget*>("DownloadCurveView");
         if (!create || !list || !list->isVisible() || !create->isEnabled()) return;
-        QTimer::singleShot(0, create, &QAction::trigger);
+        Later(create);
         ++run.Step;
         return;
       }
-      case 3:  // open: the script goes on to log the drive out
-        if (!ShownModal<TWizardForm>()) return;
+      case 3: {  // open: the script goes on to log the drive out
+        auto* wizard = ShownModal<TWizardForm>();
+        if (!wizard) return;
+        Leaving.Fill(*wizard);
         ShownButton("Out")->click();
         ++run.Step;
         return;
+      }
       case 4: {  // the drive goes and the script ends while the wizard is open; the user leaves it
         if (std::find(messages.begin(), messages.end(), u"0") == messages.end()) return;
         auto* wizard = ShownModal<TWizardForm>();
         if (!wizard || DeviceManager()->DeviceExists("Box1")) run.Finish(41);
-        wizard->CancelBtn->click();
+        // From the event loop: a box the button shows would hold the tick.
+        QTimer::singleShot(0, wizard, [wizard, &Leaving] { Leaving.Leave(*wizard); });
         ++run.Step;
         return;
       }
-      case 5:
-        run.Finish(ShownModal<TWizardForm>() || !run.Errors.empty() ? 50 : 0);
+      case 5:  // closed, and no box, nor one that comes late
+        if (!run.Settled(!ShownModal<TWizardForm>())) return;
+        run.Finish(!run.Errors.empty() || messages != std::vector<std::u16string>{u"0"} ? 50 : 0);
     }
   });
 }
 
 TEST(LoggedOutCurveWizard, TheLogOutDoesNotWaitForTheWizard) {
-  ExpectChildPasses(LogOutWhileTheCurveWizardIsOpen);
+  for (const TLeaving& leaving : Leavings) {
+    SCOPED_TRACE(leaving.Name);
+    ExpectChildPasses([&] { return LogOutWhileTheCurveWizardIsOpen(leaving); });
+  }
 }
 
 }  // namespace
