@@ -27,4 +27,9 @@ inline bool RunEventLoopUntil(const std::function<bool()>& Done,
   return Done();
 }
 
+// Runs the event loop a few turns: a box that a scheduler's step shows comes from the event
+// loop once that step has ended, after what the step ended, so a check that none came
+// waits for it first.
+inline void LetLateBoxesArrive() { RunEventLoopUntil([] { return false; }, std::chrono::milliseconds(60)); }
+
 }  // namespace vt::test

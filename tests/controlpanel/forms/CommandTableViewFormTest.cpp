@@ -245,6 +245,7 @@ TEST_F(CommandTableViewTest, ADownloadOverASlowLineShowsItsProgress) {
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   EXPECT_FALSE(Service->Modified());
   EXPECT_EQ(Memory(sim, "flash", 0x140000, 64).substr(0, 12), "01A7FFFF0001");
+  test::LetLateBoxesArrive();
   EXPECT_TRUE(Messages.empty()) << Messages.front();
   Form->UpdateActions();
   EXPECT_TRUE(Form->DownloadProgress->Bar->isHidden());
@@ -259,15 +260,20 @@ TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
   ASSERT_NE(OpenOnSlowLine(sim), nullptr);
   const std::string flash = Memory(sim, "flash", 0x140000, 64);
-  test::TCancelled cancelled;
-  test::CancelOnceUnderWay(Form->DownloadProgress->Bar, Form->DownloadProgress->CancelButton, cancelled);
+  std::chrono::steady_clock::time_point cancelled;
+  int percentAtCancel = 0;
+  QTimer::singleShot(test::OperationTime, Form, [&] {
+    percentAtCancel = Form->DownloadProgress->Bar->value();
+    cancelled = std::chrono::steady_clock::now();
+    Form->DownloadProgress->CancelButton->click();
+  });
   const test::TEventLoopWatchdog watchdog;
   Form->Download->trigger();
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled.When, test::MaxCancelTime);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::MaxCancelTime);
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
-  EXPECT_GT(cancelled.Percent, 0);
-  EXPECT_LT(cancelled.Percent, 100);
+  EXPECT_GT(percentAtCancel, 0);
+  EXPECT_LT(percentAtCancel, 100);
   EXPECT_TRUE(Service->Modified());
   // Its box shows once the scheduler's step that ended the transfer has ended.
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Messages.empty(); }));
@@ -349,8 +355,12 @@ TEST_F(CommandTableViewTest, ValuesScaledByADriveObjectTakeItsForm) {
     Type(Form->ParEdtArray[static_cast<std::size_t>(Row - 1)], Text);
     return Form->CheckParameter(Row);
   };
-  const auto shown = [&](int Row) { return Form->ParEdtArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
-  const auto info = [&](int Row) { return Form->ParInfoLblArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
+  const auto shown = [&](int Row) {
+    return Form->ParEdtArray[static_cast<std::size_t>(Row - 1)]->text().toStdString();
+  };
+  const auto info = [&](int Row) {
+    return Form->ParInfoLblArray[static_cast<std::size_t>(Row - 1)]->text().toStdString();
+  };
   const auto apply = [&] {
     Form->CommandNameEdt->setText("Scaled");
     Form->ApplyBtn->click();

@@ -248,6 +248,7 @@ TEST_F(CurveListViewTest, ADownloadOverASlowLineShowsItsProgress) {
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   EXPECT_TRUE(Shown->GetDownloadDone());
   EXPECT_EQ(DriveCurves(sim, "flash").size(), 1u);
+  test::LetLateBoxesArrive();
   EXPECT_TRUE(Messages.empty()) << Messages.front();
   EXPECT_TRUE(test::RunEventLoopUntil([&] {
     return form.DownloadProgress->Bar->isHidden() && form.DownloadProgress->CancelButton->isHidden();
@@ -262,15 +263,20 @@ TEST_F(CurveListViewTest, ACancelledDownloadIsNotTakenForDone) {
   TCurveListViewForm& form = SlowDownload(sim);
   const std::vector<std::string> flash = DriveCurves(sim, "flash");
   ASSERT_EQ(DriveCurves(sim, "ram"), flash);
-  test::TCancelled cancelled;
-  test::CancelOnceUnderWay(form.DownloadProgress->Bar, form.DownloadProgress->CancelButton, cancelled);
+  std::chrono::steady_clock::time_point cancelled;
+  int percentAtCancel = 0;
+  QTimer::singleShot(test::OperationTime, &form, [&] {
+    percentAtCancel = form.DownloadProgress->Bar->value();
+    cancelled = std::chrono::steady_clock::now();
+    form.DownloadProgress->CancelButton->click();
+  });
   const test::TEventLoopWatchdog watchdog;
   form.Download->trigger();
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return Shown->GetReady(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled.When, test::MaxCancelTime);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::MaxCancelTime);
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
-  EXPECT_GT(cancelled.Percent, 0);
-  EXPECT_LT(cancelled.Percent, 100);
+  EXPECT_GT(percentAtCancel, 0);
+  EXPECT_LT(percentAtCancel, 100);
   EXPECT_FALSE(Shown->GetDownloadDone());
   EXPECT_FALSE(Shown->GetDownloadCurveAtIndex(0)->GetDownloaded());
   // Its box shows once the scheduler's step that ended the transfer has ended.

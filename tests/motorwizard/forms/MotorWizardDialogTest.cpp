@@ -49,16 +49,20 @@ const std::string Parameters =
     " [D /Name 'Additional_Inertia' /TreeUPID 5659 /Type 'FloatIEEE754' /DefValue 0.0002 /MinValue 0.0 /MaxValue 0.001]"
     " [D /Name 'Motor_Rotor_Inertia' /TreeUPID 4506 /Type 'FloatIEEE754' /DefValue 0.0001]"
     " [D /Name 'Home_Mode' /TreeUPID 4140 /Type 'ENUM' /DefValue 1 /Caption 'Homing'"
-    "    /ENumDef [A [D /Value 1 /Caption 'Limit switch' /OnSelect [A]] [D /Value 5 /Caption 'Absolute' /OnSelect [A]]]]"
+    "    /ENumDef [A [D /Value 1 /Caption 'Limit switch' /OnSelect [A]] [D /Value 5 /Caption 'Absolute' /OnSelect "
+    "[A]]]]"
     " [D /Name 'ExtSensor_Type' /TreeUPID 4116 /Type 'ENUM' /DefValue 2]"
     " [D /Name 'ExtSensor_Resolution' /TreeUPID 4112 /Type 'DOUBLE' /DefValue 1.0E-10 /MinValue -1.0 /MaxValue 1.0]"
     " [D /Name 'NoiseDeadBandSetA' /TreeUPID 4113 /Type 'DOUBLE' /DefValue 0.0]"
     " [D /Name 'ExtSensor_Resolution2' /TreeUPID 4096 /Type 'DOUBLE' /DefValue 0.01 /MinValue -1.0 /MaxValue 1.0]"
     " [D /Name 'Unit_Display_Mode' /TreeUPID 2048 /Type 'ENUM' /StartWithTreeValue #1"
     "    /ENumDef [A [D /Value 2 /Caption 'Metric' /OnSelect [A]] [D /Value 4 /Caption 'Rotary' /OnSelect [A]]]]"
-    " [D /Name 'Unit_Factor_1_low' /TreeUPID 2050 /Type 'ENUM'] [D /Name 'Unit_Factor_1_high' /TreeUPID 2054 /Type 'ENUM']"
-    " [D /Name 'Unit_Factor_2_low' /TreeUPID 2051 /Type 'ENUM'] [D /Name 'Unit_Factor_2_high' /TreeUPID 2055 /Type 'ENUM']"
-    " [D /Name 'Unit_Factor_m1_low' /TreeUPID 2052 /Type 'ENUM'] [D /Name 'Unit_Factor_m1_high' /TreeUPID 2056 /Type 'ENUM']"
+    " [D /Name 'Unit_Factor_1_low' /TreeUPID 2050 /Type 'ENUM'] [D /Name 'Unit_Factor_1_high' /TreeUPID 2054 /Type "
+    "'ENUM']"
+    " [D /Name 'Unit_Factor_2_low' /TreeUPID 2051 /Type 'ENUM'] [D /Name 'Unit_Factor_2_high' /TreeUPID 2055 /Type "
+    "'ENUM']"
+    " [D /Name 'Unit_Factor_m1_low' /TreeUPID 2052 /Type 'ENUM'] [D /Name 'Unit_Factor_m1_high' /TreeUPID 2056 /Type "
+    "'ENUM']"
     "]";
 
 class MotorWizardDialogTest : public WizardWindowFixture {
@@ -235,7 +239,8 @@ TEST_F(MotorWizardDialogTest, GearboxPageIsSkippedWithoutItsRatioButCounted) {
   EXPECT_FALSE(Dialog->BtBack->isEnabled());
   Dialog->BtNext->click();
   EXPECT_EQ(Manager->FPageIndex, 2);
-  EXPECT_TRUE(Dialog->PageNameCaption->text().startsWith("Step 3/3: ")) << Dialog->PageNameCaption->text().toStdString();
+  EXPECT_TRUE(Dialog->PageNameCaption->text().startsWith("Step 3/3: "))
+      << Dialog->PageNameCaption->text().toStdString();
   EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsHomingSettings1");
   EXPECT_EQ(Dialog->HelpKeyword(), "Homing 1");
   EXPECT_FALSE(Dialog->BtNext->isEnabled());
@@ -267,7 +272,8 @@ TEST_F(MotorWizardDialogTest, PageWithNothingToSetIsLeftOut) {
   EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsFFSetup");
   Dialog->BtNext->click();
   EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsHomingSettings1");
-  EXPECT_TRUE(Dialog->PageNameCaption->text().startsWith("Step 2/2: ")) << Dialog->PageNameCaption->text().toStdString();
+  EXPECT_TRUE(Dialog->PageNameCaption->text().startsWith("Step 2/2: "))
+      << Dialog->PageNameCaption->text().toStdString();
   Dialog->BtBack->click();
   EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsFFSetup");
   // The only page is kept, whatever it shows.
@@ -361,6 +367,7 @@ TEST_F(MotorWizardDialogTest, FinishOverASlowLineShowsItsProgress) {
   const std::vector<std::string> frames = FramesIn(sim, "pty0");
   EXPECT_GE(std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("89 02 "); }),
             10);
+  test::LetLateBoxesArrive();
   EXPECT_EQ(Boxes.size(), 1u) << "only the question whether to stop the drive";
 }
 
@@ -515,9 +522,13 @@ TEST(MotorWizardNames, DatedNamesAreCutToTheirBase) {
     const char* name;
     std::size_t tail;
     const char* base;
-  } cases[] = {{"VX-LM2040_20231105", 7, "VX-LM2040"}, {"name_20231105", 7, "name"}, {"name_2023110", 7, "name_2023110"},
-               {"name_2_extra", 7, "name_2_extra"},    {"module_20231105", 8, "module_20231105"},
-               {"module_202311051", 8, "module"},       {"plain", 7, "plain"}};
+  } cases[] = {{"VX-LM2040_20231105", 7, "VX-LM2040"},
+               {"name_20231105", 7, "name"},
+               {"name_2023110", 7, "name_2023110"},
+               {"name_2_extra", 7, "name_2_extra"},
+               {"module_20231105", 8, "module_20231105"},
+               {"module_202311051", 8, "module"},
+               {"plain", 7, "plain"}};
   for (const auto& c : cases) EXPECT_EQ(UndatedName(c.name, c.tail), c.base) << c.name;
 }
 

@@ -112,6 +112,7 @@ int BuildDownloadAndPrintATable() {
       case 6: {
         const TCommandTableService* table = window->Service();
         if (!table->GetReady() || table->Modified()) return;
+        if (!run.Settled()) return;
         // The download's question only.
         if (run.Errors.size() != 1) run.Finish(run.Step);
         ++run.Step;
@@ -158,6 +159,7 @@ int BuildDownloadAndPrintATable() {
         return;
       case 13:  // out to 40 mm, back to 10 mm, then to 0 as "Home" says
         if (ActualPosition("BOX2") != 0) return;
+        if (!run.Settled()) return;
         commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/ControlPanelRanTheTable.png");
         if (run.Errors.size() != 1 || !Trigger("ExportRawDataAct", "BOX2")) run.Finish(run.Step);
         ++run.Step;

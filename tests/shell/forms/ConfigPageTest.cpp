@@ -1,9 +1,8 @@
 // The whole program in a child process of the test, offscreen: a developer logged in to
 // a drive whose motor wizard has run opens its "Config" entry, takes control, switches
 // the motor on, homes it and sends the move after the warning (drivesim takes the rise,
-// then the fall command, and the page draws the recording of the move), sets new gains, and leaves the page with "Old Values", which switches
-// the motor off and writes the old gains back. Before the wizard has run the page stays
-// locked.
+// then the fall command, and the page draws the recording of the move), sets new gains, and leaves the page with "Old
+// Values", which switches the motor off and writes the old gains back. Before the wizard has run the page stays locked.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +153,7 @@ int CommissionTheMotor() {
       }
       case 8:  // closed by the service once the motor is off; the old gains back
         if (ShownModal<TConfigPageCloseWindow>() || !driveHas(5026, "96 00 00 00")) return;
+        if (!run.Settled()) return;
         // Switched off; the home bit stays as the user left it.
         if (DriveValue(sim, 6004, true) != "00 08" || DriveValue(sim, 5028, true) != "0A 00 00 00")
           run.Finish(run.Step);

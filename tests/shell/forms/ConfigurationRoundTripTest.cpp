@@ -108,6 +108,7 @@ int CarryAConfiguration() {
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended
         if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Settled()) return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX2");
         const TDevice* drive = DeviceManager()->GetDevice("Box1");
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
@@ -138,6 +139,7 @@ int CarryAConfiguration() {
         return;
       case 8: {  // loaded after the newer-firmware question and the tree message
         if (ended != 3) return;
+        if (!run.Settled()) return;
         const TDevice* target = DeviceManager()->GetDevice("BOX3");
         if (!succeeded || questions.size() != 2 ||
             questions[1].find("Compatible parameter trees: \r   VXOS_VX2_V4S1_0\r") == std::string::npos)

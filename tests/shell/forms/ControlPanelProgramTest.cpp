@@ -86,6 +86,7 @@ int MoveTenMillimetres() {
         return;
       case 7:
         if (ActualPosition() != start + 100000) return;
+        if (!run.Settled()) return;
         fs::create_directories(VT_SCREENSHOT_DIR);
         TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/ControlPanelMoved.png");
         run.Finish(run.Errors.empty() ? 0 : 50);
@@ -145,7 +146,8 @@ int ToggleTheDashboard() {
         return;
       }
       case 5:
-        if (page && !page->isVisible() && Visible("CPanel")) run.Finish(run.Errors.empty() ? 0 : 51);
+        if (!run.Settled(page && !page->isVisible() && Visible("CPanel"))) return;
+        run.Finish(run.Errors.empty() ? 0 : 51);
     }
   });
 }

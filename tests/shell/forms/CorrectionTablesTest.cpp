@@ -315,7 +315,7 @@ int AFailedReadAndAnEmergencyStop() {
         ++run.Step;
         return;
       case 12:
-        if (wizard.isVisible()) return;
+        if (wizard.isVisible() || !run.Settled()) return;
         run.Finish(run.Errors.size() == 1 ? 0 : 120);
     }
   });

@@ -112,6 +112,7 @@ int ShowTheDrivesCurves() {
       const auto* curves = drive->Sibling<TCurveService>("CurveService");
       auto* download = commander->findChild<QTreeWidget*>("DownloadCurveView");
       if (!curves->GetReady() || !curves->GetDownloadDone() || download->topLevelItemCount() != 3) return;
+      if (!run.Settled()) return;
       if (download->topLevelItem(2)->icon(0).isNull()) run.Finish(run.Step);
       ++run.Step;
       // The graph of the new curve, fitted.

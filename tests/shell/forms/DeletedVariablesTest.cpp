@@ -431,7 +431,7 @@ int RemoveTheVariableASearchShows() {
         ++run.Step;
         return;
       case 11:  // the search has ended, without a question
-        if (QApplication::activeModalWidget()) return;
+        if (QApplication::activeModalWidget() || !run.Settled()) return;
         run.Finish(run.Errors.empty() && list->ListView->topLevelItemCount() == 1 ? 0 : run.Step);
     }
   });

@@ -468,7 +468,7 @@ int PortableCopy() {
         return;
       }
       case 3:
-        if (ShownModal<TPortAppDlgForm>()) return;
+        if (ShownModal<TPortAppDlgForm>() || !run.Settled()) return;
         if (!run.Errors.empty() || FileText(copy / "ViewConfig.ini").find("/AppDataFolder 0") == std::string::npos)
           run.Finish(30);
         run.Finish(0);

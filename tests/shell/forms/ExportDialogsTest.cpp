@@ -361,7 +361,7 @@ int ImportThroughTheCommander() {
         if (ChooseCheckedFile(run, gone, true)) ++run.Step;
         return;
       case 6:
-        if (ShownModal<QDialog>()) return;
+        if (ShownModal<QDialog>() || !run.Settled()) return;
         if (lastError() != "There is an Error by import raw data" || run.Errors.size() != std::size(refused) + 1)
           run.Finish(60);
         if (Trigger("ImportRawData_Act", "Box1")) ++run.Step;
@@ -376,6 +376,7 @@ int ImportThroughTheCommander() {
         if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return;
         lastPoll = std::chrono::steady_clock::now();
         if (DriveValue(sim, 0x2001, true) != "45 23") return;
+        if (!run.Settled()) return;
         // The parameter service says when its write ended.
         std::erase(run.Errors, "finish with import RawData");
         run.Finish(run.Errors.size() == std::size(refused) + 1 &&
@@ -485,7 +486,7 @@ int CutExportsChangeNothing() {
         if (ChooseCheckedFile(run, cut, false)) ++run.Step;
         return;
       case 8:  // once the import has read the file and refused it
-        if (ShownModal<QDialog>() || ShownWindow<QProgressDialog>()) return;
+        if (ShownModal<QDialog>() || ShownWindow<QProgressDialog>() || !run.Settled()) return;
         run.Finish(run.Errors == std::vector<std::string>{"There is an Error by import raw data"} &&
                            CurvesAndTable(*box) == before && idle(*box)
                        ? 0
@@ -509,7 +510,8 @@ int ExportedParametersComeBack() {
   run.KeepShownMessages();
   const fs::path all = dir.Path() / "all.pvl", port = dir.Path() / "port.pvl";
   std::ofstream(port, std::ios::binary) << ImportedPort;
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(all); });
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(all); });
   std::map<std::uint16_t, std::pair<std::string, std::string>> before;
   auto lastPoll = std::chrono::steady_clock::now();
   // The drive's value of the port, asked at most twice a second.

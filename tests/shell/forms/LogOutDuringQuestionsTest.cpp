@@ -87,8 +87,12 @@ int LogOutDuringTheDialogs() {
         form->SaveAct->trigger();
         if (DeviceManager()->DeviceExists("BOX2") || ShownIn<TMsgViewForm>(commander) || fs::exists(file))
           run.Finish(60);
-        run.Finish(run.Errors.empty() ? 0 : 61);
+        ++run.Step;
+        return;
       }
+      case 7:
+        if (!run.Settled()) return;
+        run.Finish(run.Errors.empty() ? 0 : 61);
     }
   });
 }

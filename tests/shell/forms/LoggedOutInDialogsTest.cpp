@@ -104,7 +104,7 @@ class TLoggedOutInDialogs {
           if (Cases[FCase].Answer()) ++Run.Step;
           return;
         case 5:  // the command has ended
-          if (QApplication::activeModalWidget() || DeviceManager()->DeviceExists(LoggedIn)) return;
+          if (QApplication::activeModalWidget() || DeviceManager()->DeviceExists(LoggedIn) || !Run.Settled()) return;
           if (!Answered || !Run.Errors.empty() || fs::exists(SavedFile())) Run.Finish(code);
           if (++FCase == static_cast<int>(Cases.size())) Run.Finish(0);
           Run.Step = 1;

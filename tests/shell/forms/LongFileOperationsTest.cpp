@@ -258,8 +258,8 @@ int RawDataExportAndImport() {
         if (ShownWindow<QProgressDialog>() && Trigger("LogoutAct", "Box1")) ++run.Step;
         return;
       case 19:
-        if (DeviceManager()->DeviceExists("Box1") || ShownWindow<QProgressDialog>()) return;
-        run.Finish(run.Errors.back() == "There is an Error by import raw data" ? 0 : 190);
+        if (DeviceManager()->DeviceExists("Box1") || ShownWindow<QProgressDialog>() || !run.Settled()) return;
+        run.Finish(!run.Errors.empty() && run.Errors.back() == "There is an Error by import raw data" ? 0 : 190);
     }
   });
 }

@@ -52,8 +52,8 @@ bool Idle(const TMotorReadForm& Form) {
 int ReadSaveImportAndWriteBack() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4",
-                           "--running=0", "--motor-memory=" + std::string(VT_SOURCE_DATA) + "/MotorMemory/SampleMotor.txt"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4", "--running=0",
+                           "--motor-memory=" + std::string(VT_SOURCE_DATA) + "/MotorMemory/SampleMotor.txt"});
   const std::vector<std::string> before = MotorDump(sim);
   const std::string blocks = (dir.Path() / "blocks.csv").string();
   TChildProgram run(home, dir, program);
@@ -61,7 +61,8 @@ int ReadSaveImportAndWriteBack() {
     run.Errors.push_back(WideToUtf8(Text));
     return mrYes;  // the write-back's question
   });
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return AnsiToWide(blocks); });
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return AnsiToWide(blocks); });
   SetOpenDialogHandler([&](const std::u16string&, const std::u16string&) { return AnsiToWide(blocks); });
   TMotorReadForm& form = MotorReadForm();
   run.Drive([&] {
@@ -107,6 +108,7 @@ int ReadSaveImportAndWriteBack() {
         return;
       case 9:
         if (!Idle(form) || form.ProgBar->value() != form.ProgBar->maximum()) return;
+        if (!run.Settled()) return;
         if (run.Errors.size() != 1 || WritesIn(sim) != 72) run.Finish(90);
         run.Finish(!before.empty() && MotorDump(sim, before.size()) == before ? 0 : 91);
     }

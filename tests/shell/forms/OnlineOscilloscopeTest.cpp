@@ -29,7 +29,13 @@ int SelectTheDrivesDefaultRecording() {
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
+  bool reached = false;
   run.Drive([&] {
+    // Selected: no box, nor one that comes late.
+    if (run.Step == 2) {
+      if (run.Settled()) run.Finish(reached && run.Errors.empty() ? 0 : run.Step);
+      return;
+    }
     if (!run.Ready("Box1")) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (!DefaultRecordingsListed(drive->Sibling<TOsciService>("OsciService"))) return;
@@ -48,8 +54,7 @@ int SelectTheDrivesDefaultRecording() {
     std::fprintf(stderr, "path: %s\n", path.c_str());
     fs::create_directories(VT_SCREENSHOT_DIR);
     commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/OnlineOscilloscope.png");
-    const bool reached = path.ends_with("\\Oscilloscopes\\Default") || path.ends_with("\\Oscilloscopes\\Default\\");
-    run.Finish(reached && run.Errors.empty() ? 0 : run.Step);
+    reached = path.ends_with("\\Oscilloscopes\\Default") || path.ends_with("\\Oscilloscopes\\Default\\");
   });
 }
 

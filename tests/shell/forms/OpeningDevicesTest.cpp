@@ -122,7 +122,7 @@ int OpenDevices() {
         return;
       case 6:  // the silent drive's device is gone; the window stays with Close enabled
         if (!Shows(form, "An error has occurred during the login process!") ||
-            DeviceManager()->DeviceExists("BOX3") || form.MainState != TMainForm::stReady)
+            DeviceManager()->DeviceExists("BOX3") || form.MainState != TMainForm::stReady || !run.Settled())
           return;
         if (!form.LoginInfoForm->isVisible() || !form.LoginInfoForm->CloseBtn->isEnabled()) run.Finish(step);
         form.LoginInfoForm->CloseBtn->click();
@@ -140,7 +140,7 @@ int OpenDevices() {
         ++step;
         return;
       case 8:  // refused with its text, or handed to the open-project dialog; no device left
-        if (form.MainState != TMainForm::stReady || (errors.empty() && !containers)) return;
+        if (form.MainState != TMainForm::stReady || (errors.empty() && !containers) || !run.Settled()) return;
         if (DeviceManager()->DeviceExists("BOX3")) run.Finish(step);
         if (offline[offlineCase].error.empty() ? containers != 1 || !errors.empty()
                                                : errors != std::vector<std::string>{offline[offlineCase].error})
@@ -224,7 +224,8 @@ std::string TestFirmwareScript(int Version) {
          " /Init [B /Controllers [A [D /Name 'VX2 Test' /TypeSupported 1 /VxTypeExt 'T1' ] ]"
          " /OSInfoDict [D /T1 [D /TreeFileName 'EVXTOS_' /TreeVersion 1 /TreeSubVersion 0 /TreeBetaInfo '0'"
          " /SWVersion 1 /SWSubVersion 5 /SWBetaInfo '' ] ] /MCInfoDict [D ]"
-         " /RelInfoDict [D /T1 [D /RelVersion 6 /RelSubVersion 12 /RelBuildInfo 'B7' /RelString 'Test 6.12' ] ] ] ]\r\n";
+         " /RelInfoDict [D /T1 [D /RelVersion 6 /RelSubVersion 12 /RelBuildInfo 'B7' /RelString 'Test 6.12' ] ] ] "
+         "]\r\n";
 }
 
 // The description of that operating system: every module's identification, each
@@ -320,7 +321,7 @@ int CreateOffline() {
       }
       case 3: {  // the chosen script: no motion control, no safety module
         answerFileDialog();
-        if (!created(3)) return;
+        if (!created(3) || !run.Settled()) return;
         const TDevice* device = newest();
         const std::pair<int, const char*> expected[] = {
             {1300, "VXTOS_T1_V1S0_0"}, {1320, "VXTOS"}, {1325, "T1"}, {1332, "0"}, {1337, "9"}, {1330, "1"},
@@ -341,7 +342,7 @@ int CreateOffline() {
       case 4:  // version 5 chosen: refused before the dialog
       case 5:  // version 5 installed (first by name): refused by the dialog
         answerFileDialog();
-        if (errors.empty() || form.MainState != TMainForm::stReady) return;
+        if (errors.empty() || form.MainState != TMainForm::stReady || !run.Settled()) return;
         if (errors != std::vector<std::string>{unknown} || DeviceManager()->GetDeviceCount() != 3)
           run.Finish(run.Step);
         errors.clear();

@@ -168,7 +168,8 @@ int SaveAndOpenAClass() {
         if (!run.Ready("Box1") || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) {
-          TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath());
+          TheCommander()->EntryManager()->SetPathStr("Project:\\\\" +
+                                                     DeviceManager()->GetDevice("Box1")->GetDevicePath());
           return;
         }
         ++run.Step;
@@ -209,7 +210,7 @@ int SaveAndOpenAClass() {
         ++run.Step;
         return;
       case 6:  // the class written back; the file as it was saved, no box, no further beep
-        if (ShownModal<QDialog>() || ParameterTreeData().FUserFlag || !velocityIs("E8 03")) return;
+        if (ShownModal<QDialog>() || ParameterTreeData().FUserFlag || !velocityIs("E8 03") || !run.Settled()) return;
         if (openFilter != u"Config File|*.*") run.Finish(60);
         run.Finish(FileText(file) != saved ? 61 : !run.Errors.empty() ? 62 : beeps != 1 ? 63 : 0);
     }

@@ -221,7 +221,7 @@ int MonitorTheLastCurve() {
         for (const std::string& line : sim.LogLines())
           if (line.find(" in: 89 ") != std::string::npos && line.find(" 7B 30 ") != std::string::npos)
             maxX.push_back(line);
-        if (maxX.size() < 2) return;
+        if (maxX.size() < 2 || !run.Settled()) return;
         const bool raw = maxX.back().find(" 7B 30 F4 7E 00 00") != std::string::npos;
         run.Finish(raw && form->MaxXEdit->text() == "32500" && run.Errors.size() == 1 ? 0 : 100 + run.Step);
       }
@@ -268,7 +268,7 @@ int ReadTheLongBlock() {
           before = form->DrawCount();
           form->resize(form->width() + 40, form->height() + 20);
         }
-        if (!resized || !Idle(form) || form->DrawCount() < before + 2) return;
+        if (!resized || !Idle(form) || form->DrawCount() < before + 2 || !run.Settled()) return;
         ++run.Step;
         if (form->Curve()->Count() != 8000 || !run.Errors.empty() || form->DrawCount() != before + 2 ||
             form->GraphBmp().width() != form->GraphPaintBox->width())

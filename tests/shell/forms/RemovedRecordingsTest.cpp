@@ -190,6 +190,10 @@ int LetGoOfRemovedRecordings() {
       }
       case 11:
         if (!letGo("Default")) return;
+        ++run.Step;
+        return;
+      case 12:
+        if (!run.Settled()) return;
         run.Finish(run.Errors.empty() ? 0 : 110);
     }
   });

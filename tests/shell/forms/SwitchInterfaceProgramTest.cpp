@@ -176,13 +176,14 @@ int SwitchInterface() {
       case 10:  // and comes back from the workspace, which is gone then
         if (Workspaces() == 1) sawWorkspace = true;
         if (DeviceManager()->GetDeviceCount() != 2 || StartedDevices() != 2
-            || run.Form.MainState != TMainForm::stReady) return;
+            || run.Form.MainState != TMainForm::stReady || !run.Settled()) return;
         if (!sawWorkspace || Workspaces() != 0 || questions.size() != 2) run.Finish(100);
         if (FileText(record) != "ETH\r\nNone\r\nApplServo\r\nSERVICE\r\nVX2 4.1.0 Sim\r\n") run.Finish(101);
         if (run.Errors.size() != 1) run.Finish(102);
         // A release the list does not name, then no list at all: said, and nothing shown.
         for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
-          if (DeviceManager()->GetDeviceAtIndex(i)->Name() != "Box1") again = DeviceManager()->GetDeviceAtIndex(i)->Name();
+          if (DeviceManager()->GetDeviceAtIndex(i)->Name() != "Box1")
+            again = DeviceManager()->GetDeviceAtIndex(i)->Name();
         std::ofstream(list, std::ios::binary) << "[D /Releases [A [D /ReleaseName 'VX2 4.1.0' /SCTFilePath 'a.sct' "
                                                  "/STXFilePath 'a.stx' ] ] ]\r\n";
         if (Trigger("ShowSwitchIntf", again.c_str())) ++run.Step;
@@ -196,8 +197,8 @@ int SwitchInterface() {
         return;
       case 12:
         if (run.Errors.size() != 3) return;
-        run.Finish(run.Errors.back() == "ReleaseInfoList.stx does not exist!" && !ShownModal<TShowSwitchIntfForm>() ? 0
-                                                                                                                     : 120);
+        run.Finish(
+            run.Errors.back() == "ReleaseInfoList.stx does not exist!" && !ShownModal<TShowSwitchIntfForm>() ? 0 : 120);
     }
   });
 }

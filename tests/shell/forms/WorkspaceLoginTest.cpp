@@ -56,7 +56,8 @@ void Choose(const char* Action) {
 // Every device goes: shut down, then destroyed.
 void CloseAll() {
   for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
-    DeviceManager()->GetDeviceAtIndex(i)->ShutDownServices([](TDevice* Device) { DeviceManager()->DestroyDevice(Device); });
+    DeviceManager()->GetDeviceAtIndex(i)->ShutDownServices(
+        [](TDevice* Device) { DeviceManager()->DestroyDevice(Device); });
 }
 
 int SaveCloseAndOpen() {
@@ -114,7 +115,8 @@ int SaveCloseAndOpen() {
         const fs::path one = dir.Path() / "one.vws";
         TheCommander()->SaveDeviceLogin(PathToWide(one), DeviceManager()->GetDevice("BOX2"));
         const TRef<TSLArray> entries = ReadWorkspaceDevices(PathToWide(one));
-        if (entries->Count() != 1 || CheckedCast<TSLDictionary>(entries->ItemAt(0))->GetStrWithName(u"PortName") != u"ETH")
+        if (entries->Count() != 1 ||
+            CheckedCast<TSLDictionary>(entries->ItemAt(0))->GetStrWithName(u"PortName") != u"ETH")
           run.Finish(run.Step);
         CloseAll();
         ++run.Step;
@@ -141,7 +143,7 @@ int SaveCloseAndOpen() {
         ++run.Step;
         return;
       case 9: {  // both in again, each with its own port and login
-        if (!bothStarted()) return;
+        if (!bothStarted() || !run.Settled()) return;
         const TDevice* serial = DeviceManager()->GetDevice("BOX1");
         const TDevice* udp = DeviceManager()->GetDevice("BOX2");
         const bool same = serial->GetStrVar(u"PortName") == PathToWide(dir.Path() / "drive1.pty") &&
@@ -209,13 +211,14 @@ int ThreeDrivesTheSecondSilent() {
       case 2:  // a second workspace is refused while the first one logs in
         if (!waitsForSilent()) return;
         TheCommander()->OpenLogin(PathToWide(file));
-        if (run.Errors != std::vector<std::string>{"A login is in progress. Open the workspace again when it has ended."})
+        if (run.Errors !=
+            std::vector<std::string>{"A login is in progress. Open the workspace again when it has ended."})
           run.Finish(run.Step);
         run.Errors.clear();
         ++run.Step;
         return;
       case 3:  // the silent drive failed and is gone, the third is in
-        if (form.MainState != TMainForm::stReady || form.CurrentDevice) return;
+        if (form.MainState != TMainForm::stReady || form.CurrentDevice || !run.Settled()) return;
         if (WorkspaceDevices() != "42 44 " || run.Errors.empty() ||
             DeviceManager()->GetDevice("BOX3")->GetStrVar(u"UserName") != u"User")
           run.Finish(run.Step);
