@@ -118,7 +118,8 @@ TEST_F(DriveSimTest, MemoryModel) {
 TEST_F(DriveSimTest, MotorMemoryWindows) {
   TempFolder dir;
   const std::string file = (dir.Path() / "motor.txt").string();
-  std::ofstream(file) << "# two entries\n0102030405060708\n11 12 13 14 15 16 17 18  # the second\ntable\nA1A2A3A4A5A6A7A8\n";
+  std::ofstream(file)
+      << "# two entries\n0102030405060708\n11 12 13 14 15 16 17 18  # the second\ntable\nA1A2A3A4A5A6A7A8\n";
   drivesim::TDriveSim sim({"--udp4", "--protocol=0x52", "--addr-size=3", "--motor-memory=" + file});
   const TStep steps[] = {
       {Bytes({0x30, 0x00, 0xE0, 0x40, 0x08}), Bytes({0x30, 0x00, 1, 2, 3, 4, 5, 6, 7, 8})},
@@ -135,8 +136,9 @@ TEST_F(DriveSimTest, MotorMemoryWindows) {
   const std::vector<std::string> lines = sim.LogLines();
   for (const char* dumped : {"motor-memory 0: 0102030405060708", "motor-memory 1: 0908070605040302",
                              "motor-memory table 0: A1A2A3A4A5A6A7A8"})
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(dumped) != std::string::npos; }))
-        << dumped;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(dumped) != std::string::npos;
+    })) << dumped;
 
   std::ofstream(file, std::ios::app) << "0102\n";
   EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--motor-memory=" + file}), std::runtime_error);
@@ -196,8 +198,10 @@ TEST_F(DriveSimTest, FlashModel) {
   for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
   // Failing blocks at one address, counted down; the log shows either memory.
   sim.Set("fail-blocks=0x1000:1 memory=flash,0x1800,2 memory=ram,0x2000,2");
-  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer), Hex(Bytes({0x32, 0x80})));
-  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer), Hex(Bytes({0x32, 0x00})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer),
+            Hex(Bytes({0x32, 0x80})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer),
+            Hex(Bytes({0x32, 0x00})));
   sim.Set("memory=flash,0x1000,2");
   const auto lines = sim.LogLines();
   const auto logged = [&](const std::string& Text) {
@@ -288,7 +292,8 @@ TEST_F(DriveSimTest, ParameterTableAndItsControls) {
     return a.size() >= 4 ? static_cast<std::uint8_t>(a[2]) | static_cast<std::uint8_t>(a[3]) << 8 : -1;
   };
   const auto ask = [&](const std::string& Request) { return Hex(Executor()->Request(*link, Request).Answer); };
-  EXPECT_EQ(ask(Bytes({0x88, 0x01, 0x13, 0x10})), Hex(Bytes({0x88, 0x00, 0xEC, 0xE5, 0x66, 0x41, 0xE3, 0xFF, 0xFF, 0xFF})));
+  EXPECT_EQ(ask(Bytes({0x88, 0x01, 0x13, 0x10})),
+            Hex(Bytes({0x88, 0x00, 0xEC, 0xE5, 0x66, 0x41, 0xE3, 0xFF, 0xFF, 0xFF})));
   EXPECT_EQ(ask(Bytes({0x88, 0x00, 0x13, 0x10})), Hex(Bytes({0x88, 0x80})));  // no ROM value
   EXPECT_EQ(ask(Bytes({0x89, 0x00, 0x01, 0x00, 0x05, 0x00})), Hex(Bytes({0x89, 0x80})));  // read-only
   EXPECT_EQ(ask(Bytes({0x89, 0x01, 0x22, 0x10, 0x05, 0x00})), Hex(Bytes({0x89, 0x00})));  // RAM only
@@ -318,8 +323,8 @@ TEST_F(DriveSimTest, ParameterTableAndItsControls) {
 }
 
 // List reads: the values of the listed UPIDs back to back, stored (11) from command set
-// 2 on and working (12) from 3 on, of drive variables alone from 1 on; C0 for an unknown UPID, 80 for a missing memory or a
-// failing read; drive variables among them; the log counts requests by kind.
+// 2 on and working (12) from 3 on, of drive variables alone from 1 on; C0 for an unknown UPID, 80 for a missing memory
+// or a failing read; drive variables among them; the log counts requests by kind.
 TEST_F(DriveSimTest, ListReads) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--variables=0x5000,2,2"});
   TTalkDevice* link = LinkTo(sim);
@@ -338,7 +343,8 @@ TEST_F(DriveSimTest, ListReads) {
   EXPECT_EQ(ask(steps[0].request), Hex(steps[0].answer));
   sim.Set("counts=1");
   const std::vector<std::string> log = sim.LogLines();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& L) { return L.ends_with("count 88 11: 6:"); }), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& L) { return L.ends_with("count 88 11: 6:"); }),
+            1);
 
   drivesim::TDriveSim older({"--udp4", "--command-set=2"});
   TTalkDevice* olderLink = Keep(std::make_unique<TTalkDevice>("ETH", OpenUdpPort<TETHDriver>(), Loopback(),
@@ -725,7 +731,8 @@ TEST_F(DriveSimTest, SafetyModuleSession) {
   std::string report;
   std::vector<int> statuses;
   for (int counter = 0; counter < 10 && (statuses.empty() || statuses.back() == 0x70); ++counter) {
-    const std::string a = Executor()->Request(*link, SafetyRequest(Bytes({counter == 0 ? 0x06 : 0x16}), counter)).Answer;
+    const std::string a =
+        Executor()->Request(*link, SafetyRequest(Bytes({counter == 0 ? 0x06 : 0x16}), counter)).Answer;
     ASSERT_GE(a.size(), 7u);
     EXPECT_EQ(static_cast<std::uint8_t>(a[3]), counter);
     statuses.push_back(static_cast<std::uint8_t>(a[5]));

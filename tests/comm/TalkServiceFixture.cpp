@@ -92,7 +92,8 @@ TalkServiceFixture::TLink TalkServiceFixture::PtyLink(const drivesim::TDriveSim&
 }
 
 TalkServiceFixture::TLink TalkServiceFixture::Udp4Link(const drivesim::TDriveSim& Sim, int Index) {
-  return {"ETH", 4, static_cast<std::int32_t>(IPStrToInt(Sim.Udp4Addresses().at(Index))), "", Sim.Udp4Ports().at(Index)};
+  return {"ETH", 4, static_cast<std::int32_t>(IPStrToInt(Sim.Udp4Addresses().at(Index))), "",
+          Sim.Udp4Ports().at(Index)};
 }
 
 TalkServiceFixture::TLink TalkServiceFixture::Udp6Link(const drivesim::TDriveSim& Sim, int Index) {

@@ -69,7 +69,8 @@ inline void AddCharacterChanges(std::vector<TDamage>& Out, const std::vector<std
   const std::string& text = Lines[Line];
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;
-    for (char to : {'x', ' ', text[i] == '9' ? '0' : static_cast<char>(text[i] + 1)}) AddChanged(Out, Lines, Line, i, to);
+    for (char to : {'x', ' ', text[i] == '9' ? '0' : static_cast<char>(text[i] + 1)})
+      AddChanged(Out, Lines, Line, i, to);
     break;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {

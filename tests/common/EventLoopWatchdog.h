@@ -3,8 +3,6 @@
 // through the program's windows sees whether the event loop went on meanwhile.
 #pragma once
 
-#include <QAbstractButton>
-#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,24 +42,5 @@ class TEventLoopWatchdog {
   Clock::time_point FLast = Clock::now();
   std::chrono::milliseconds FLongest{0};
 };
-
-// When and at how many percent a transfer was cancelled.
-struct TCancelled {
-  int Percent = 0;
-  std::chrono::steady_clock::time_point When;
-};
-
-// Clicks Cancel once the transfer has run OperationTime and its bar shows progress: on a
-// loaded machine the bar may not have moved yet when the time is up.
-inline void CancelOnceUnderWay(QProgressBar* Bar, QAbstractButton* Cancel, TCancelled& At) {
-  auto* poll = new QTimer(Bar);
-  QObject::connect(poll, &QTimer::timeout, Bar, [Bar, Cancel, poll, &At] {
-    if (Bar->value() <= 0) return;
-    At = {Bar->value(), std::chrono::steady_clock::now()};
-    poll->deleteLater();
-    Cancel->click();
-  });
-  QTimer::singleShot(OperationTime, poll, [poll] { poll->start(20); });
-}
 
 }  // namespace vt::test

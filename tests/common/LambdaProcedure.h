@@ -9,7 +9,8 @@ namespace vt::test {
 
 class TLambdaProc : public TSLInternalProcedure {
  public:
-  TLambdaProc(bool AutoRelease, std::function<void(TSLContext*)> f) : TSLInternalProcedure(AutoRelease), F(std::move(f)) {}
+  TLambdaProc(bool AutoRelease, std::function<void(TSLContext*)> f)
+      : TSLInternalProcedure(AutoRelease), F(std::move(f)) {}
   const char* ClassName() const override { return "TLambdaProc"; }
   void Execute(TSLContext* Context) override { F(Context); }
 

@@ -33,12 +33,13 @@ class TTestCA {
   TTestCA() {
     const std::string d = Folder.Path().string() + "/";
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    RunCommand("openssl req -x509" + ec + " -keyout " + d + "ca.key -out " + d + "ca.pem -days 2 -subj /CN=VorlixTestCA" +
-        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
+    RunCommand("openssl req -x509" + ec + " -keyout " + d + "ca.key -out " + d +
+               "ca.pem -days 2 -subj /CN=VorlixTestCA" +
+               " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
     RunCommand("openssl req" + ec + " -keyout " + d + "server.key -out " + d + "server.csr -subj /CN=127.0.0.1");
     std::ofstream(d + "ext.cnf") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
-    RunCommand("openssl x509 -req -in " + d + "server.csr -CA " + d + "ca.pem -CAkey " + d + "ca.key -CAcreateserial -out " +
-        d + "server.pem -days 2 -extfile " + d + "ext.cnf");
+    RunCommand("openssl x509 -req -in " + d + "server.csr -CA " + d + "ca.pem -CAkey " + d +
+               "ca.key -CAcreateserial -out " + d + "server.pem -days 2 -extfile " + d + "ext.cnf");
   }
   std::string CAFile() const { return (Folder.Path() / "ca.pem").string(); }
   std::string Certificate() const { return (Folder.Path() / "server.pem").string(); }

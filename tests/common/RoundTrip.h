@@ -125,7 +125,8 @@ inline std::vector<std::int64_t> OptionValues(TParameter& Node) {
 
 // The text of a row: none, every character the parameter holds, or half of them.
 inline std::string RowText(std::size_t Size, TRoundTripRowKind Kind) {
-  static const std::string characters = "Vorlix Talk 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz-_";
+  static const std::string characters =
+      "Vorlix Talk 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz-_";
   const std::size_t length = Kind == rtMinimum ? 0 : Kind == rtMaximum ? Size : Size / 2;
   std::string text;
   for (std::size_t i = 0; i < length; ++i) text += characters[i % characters.size()];

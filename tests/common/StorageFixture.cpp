@@ -61,13 +61,19 @@ void PutLE(std::string& out, std::uint64_t v, int bytes) {
 void TStorageEnvironment::WriteFile(const std::string& RelativeName, const std::string& Contents) {
   Write(Local(Folder, RelativeName), Contents);
 }
-std::string TStorageEnvironment::ReadFile(const std::string& RelativeName) const { return Read(Local(Folder, RelativeName)); }
+std::string TStorageEnvironment::ReadFile(const std::string& RelativeName) const {
+  return Read(Local(Folder, RelativeName));
+}
 void TStorageEnvironment::WriteCwdFile(const std::string& RelativeName, const std::string& Contents) {
   Write(Local(Cwd, RelativeName), Contents);
 }
-std::string TStorageEnvironment::ReadCwdFile(const std::string& RelativeName) const { return Read(Local(Cwd, RelativeName)); }
+std::string TStorageEnvironment::ReadCwdFile(const std::string& RelativeName) const {
+  return Read(Local(Cwd, RelativeName));
+}
 
-bool TStorageEnvironment::Exists(const std::string& RelativeName) const { return fs::exists(Local(Folder, RelativeName)); }
+bool TStorageEnvironment::Exists(const std::string& RelativeName) const {
+  return fs::exists(Local(Folder, RelativeName));
+}
 
 std::string ArchiveEntryBytes(const std::string& Name, const std::string& Data, const std::string& Extra,
                               std::int64_t Signature, std::uint16_t Version, std::optional<std::int64_t> Size) {

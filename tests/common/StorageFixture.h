@@ -34,7 +34,9 @@ class TStorageEnvironment {
   TSLObject* Sl(const std::string& Text) { return StorageManager->DecodeStringToObject(Text); }
   std::string Text(TSLObject* Obj) { return StorageManager->EncodeObjectToString(Obj); }
   // The data of a storage object read by name.
-  std::string ReadText(const std::string& Name) { return Text(TRef<TSLStorageObject>(StorageManager->GetObject(Name))->GetData()); }
+  std::string ReadText(const std::string& Name) {
+    return Text(TRef<TSLStorageObject>(StorageManager->GetObject(Name))->GetData());
+  }
 
   std::filesystem::path Folder;  // the data folder
   std::filesystem::path Cwd;     // the current folder

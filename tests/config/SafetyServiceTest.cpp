@@ -93,7 +93,8 @@ class SafetyServiceTest : public ParameterDriveFixture {
   // Runs a validation up to the parameters read back.
   void ReadyForVerification() {
     Safety->StartValidation();
-    ASSERT_TRUE(StepUntil([&] { return Safety->ReadyForVerification() && Safety->WorkState() == TSafetyService::wsReady; }));
+    ASSERT_TRUE(
+        StepUntil([&] { return Safety->ReadyForVerification() && Safety->WorkState() == TSafetyService::wsReady; }));
   }
   // What the module holds, as its dump writes it: the rest of the last line that begins
   // with What ("safety image:", "safety state "), up to its colon.
@@ -124,7 +125,8 @@ class SafetyServiceTest : public ParameterDriveFixture {
                                           [&] { return Safety->ReadyForValidation(); }};
     // A report segment's wrong check byte only warns.
     const auto quiet = [&] {
-      return std::all_of(Messages.begin(), Messages.end(), [](const std::string& M) { return M == "Wrong check sum!"; });
+      return std::all_of(Messages.begin(), Messages.end(),
+                         [](const std::string& M) { return M == "Wrong check sum!"; });
     };
     for (int step = 0; step < 5; ++step) {
       if (Before) Before(step);
@@ -374,7 +376,8 @@ TEST_F(SafetyServiceTest, WholeValidation) {
   sim.Set("safety=1");
   const auto lines = sim.LogLines();
   const auto logged = [&](const std::string& Text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& L) { return L.find(Text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& L) { return L.find(Text) != std::string::npos; });
   };
   EXPECT_TRUE(logged("safety state 3:"));
   EXPECT_TRUE(logged("safety image: 00 04 93 E0 01 F4"));  // 300000 first
@@ -423,8 +426,9 @@ TEST_F(SafetyServiceTest, FailuresKeepTheData) {
   EXPECT_FALSE(Safety->LastResult());
   EXPECT_FALSE(Safety->IsGroupVerified(0));
   EXPECT_FALSE(Safety->ReadyForVerification() || Safety->ReadyForValidation());
-  EXPECT_EQ(Messages, std::vector<std::string>{"Verify parameter group failed: BCC calculation failed. The module keeps "
-                                                "its parameters: nothing was validated."});
+  EXPECT_EQ(Messages,
+            std::vector<std::string>{"Verify parameter group failed: BCC calculation failed. The module keeps "
+                                     "its parameters: nothing was validated."});
 
   ReadyForVerification();
   sim.Set("safety-short-next=1");
@@ -586,7 +590,8 @@ TEST_F(SafetyServiceTest, ValidationSweep) {
         return test::THeld{"", "state " + ModuleHolds(Sim, "safety state ") + ModuleHolds(Sim, "safety image")};
       },
       [&] {
-        const std::string sent = StrToBuf(Device->Sibling<TParameterService>("ParameterService")->GetSafetyParameters());
+        const std::string sent =
+            StrToBuf(Device->Sibling<TParameterService>("ParameterService")->GetSafetyParameters());
         return test::THeld{"", "state 3: " + sent.substr(0, sent.size() - 1)};
       },
       {"nothing was validated", "new parameters"});

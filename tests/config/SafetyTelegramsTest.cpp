@@ -55,9 +55,9 @@ TEST(SafetyFrames, BodiesOfTheCommandsWithFields) {
 
   const std::string image = Bytes({0x00, 0x01, 0x86, 0xA0}) + "SAFE";
   const std::uint32_t imageCRC = CalculateCRC32_QD02(image);
-  EXPECT_EQ(SendParametersBody(image),
-            Bytes({0x02}) + image +
-                Bytes({int(imageCRC & 0xFF), int(imageCRC >> 8 & 0xFF), int(imageCRC >> 16 & 0xFF), int(imageCRC >> 24)}));
+  EXPECT_EQ(SendParametersBody(image), Bytes({0x02}) + image +
+                                           Bytes({int(imageCRC & 0xFF), int(imageCRC >> 8 & 0xFF),
+                                                  int(imageCRC >> 16 & 0xFF), int(imageCRC >> 24)}));
 
   for (const std::string& body : {login, verify, validate, password}) {
     const std::string frame = SafetyFrame(0, body);
@@ -168,11 +168,20 @@ TEST(SafetyAnswers, DataLengthAndShortAnswers) {
 }
 
 TEST(SafetyAnswers, ErrorTexts) {
-  const std::pair<int, const char*> texts[] = {
-      {0, "No Error"},       {13, "Safety parameter file access"}, {14, "Unknown Error"}, {16, "No iParServer available"},
-      {17, "Unknown Error"}, {23, "Erroneous frame counter"},       {24, "Unknown Error"}, {35, "Unknown Error"},
-      {37, "Incorrect login data"}, {39, "Unknown Error"}, {44, "Wrong safety parameter version"},
-      {45, "Unknown Error"}, {-1, "Unknown Error"}, {255, "Unknown Error"}};
+  const std::pair<int, const char*> texts[] = {{0, "No Error"},
+                                               {13, "Safety parameter file access"},
+                                               {14, "Unknown Error"},
+                                               {16, "No iParServer available"},
+                                               {17, "Unknown Error"},
+                                               {23, "Erroneous frame counter"},
+                                               {24, "Unknown Error"},
+                                               {35, "Unknown Error"},
+                                               {37, "Incorrect login data"},
+                                               {39, "Unknown Error"},
+                                               {44, "Wrong safety parameter version"},
+                                               {45, "Unknown Error"},
+                                               {-1, "Unknown Error"},
+                                               {255, "Unknown Error"}};
   for (const auto& [code, text] : texts) EXPECT_EQ(GetQD02ErrorString(code), text) << code;
   // A failed answer names its code; one too short to hold a code, and one that failed by
   // its check byte alone, name what went wrong with the frame.

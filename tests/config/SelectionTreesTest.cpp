@@ -57,7 +57,8 @@ const char OtherKey[] = "002Axis offline";
 class SaveSelection : public ::testing::Test {
  protected:
   void Fill(TDeviceType Type, TCurveCounts Curves = {}) {
-    for (TDataInterface* interface : std::initializer_list<TDataInterface*>{&Parameters, &Panel, &Curves_, &OnlyOffline})
+    for (TDataInterface* interface :
+         std::initializer_list<TDataInterface*>{&Parameters, &Panel, &Curves_, &OnlyOffline})
       List.push_back({Key + interface->Caption(), interface});
     List.push_back({OtherKey + Parameters.Caption(), &Parameters});
     CreateSelectionTree(Root, Key, Type, List, Curves);

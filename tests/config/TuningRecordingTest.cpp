@@ -77,7 +77,8 @@ TEST_F(TuningRecordingTest, RecordsTheMoveTheDriveRan) {
   EXPECT_EQ(recording->FName, "TuneOsci");
   ASSERT_GE(Osci->GetClientIndex("TuneOsci"), 0);
   bool listed = false;
-  for (int i = 0; i < Osci->Model()->GetChildCount(); ++i) listed = listed || Osci->Model()->GetChild(i)->Caption() == "TuneOsci";
+  for (int i = 0; i < Osci->Model()->GetChildCount(); ++i)
+    listed = listed || Osci->Model()->GetChild(i)->Caption() == "TuneOsci";
   EXPECT_TRUE(listed);
   EXPECT_EQ(service->FNumberOfSamples, 512);  // drivesim's 64,000 bytes: rise and fall
   EXPECT_DOUBLE_EQ(service->FSampleTime, 0.001);

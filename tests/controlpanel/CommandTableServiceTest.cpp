@@ -164,8 +164,9 @@ TEST_F(CommandTableDrive, ATableOfAnotherVersionIsNamedAndNotLoaded) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Dialogs, (std::vector<std::string>{"There is a Command Table Object on the Drive. But Object Version is "
-                                               "not compatible!\r\rVersion on the drive: 2\rExpected Version : 1 (or older)"}));
+  EXPECT_EQ(Dialogs,
+            (std::vector<std::string>{"There is a Command Table Object on the Drive. But Object Version is "
+                                      "not compatible!\r\rVersion on the drive: 2\rExpected Version : 1 (or older)"}));
   EXPECT_FALSE(table->GetCmdsExistingOnPC());
   EXPECT_FALSE(table->Modified());
 }

@@ -71,11 +71,14 @@ class CommandTableTest : public RuntimeTest, public TStorageEnvironment {
       return text;
     };
     const std::vector<std::string> lines = {
-        "FILETYPE;MotionCmdList", "FormatVersion;7", "extra commands",
+        "FILETYPE;MotionCmdList",
+        "FormatVersion;7",
+        "extra commands",
         line({"Category:Motion", "Category:Homing", "Category:Jog", "Category:Curves", "Category:Parameters", "CP",
               "CT", "Seq", "Master", "Sub", "Name"},
              {}, "Description:English"),
-        line({"X", "", "", "", "", "X", "X", "", "7", "0", "Float"}, {"Gain", "G", "0", "2", "FLOAT_IEEE754", "0", "", ""}, "float"),
+        line({"X", "", "", "", "", "X", "X", "", "7", "0", "Float"},
+             {"Gain", "G", "0", "2", "FLOAT_IEEE754", "0", "", ""}, "float"),
         line({"X", "", "", "", "", "X", "X", "", "7", "1", "Late"},
              {"First", "F", "0", "6", "SInt16", "0", "", "", "Second", "S", "0", "8", "UInt32", "0", "", ""}, "late")};
     const WideString name = PathToWide(Temp.Path() / "extra.csv");
@@ -92,7 +95,9 @@ class CommandTableTest : public RuntimeTest, public TStorageEnvironment {
     values[0].FActInt64Value = Target;
     Table->SetTableEntryData(N, "Move" + std::to_string(N), Command(1, 0), values, Next);
   }
-  std::int64_t Target(int N) const { return Table->GetCommandTableEntry(N).FMotionCmdParValueList.at(0).FActInt64Value; }
+  std::int64_t Target(int N) const {
+    return Table->GetCommandTableEntry(N).FMotionCmdParValueList.at(0).FActInt64Value;
+  }
   bool Defined(int N) const { return Table->GetCommandTableEntry(N).FCmdExistingOnPC; }
   void Select(std::initializer_list<int> Entries, bool Cut) {
     Table->BeginMultiSelection();
@@ -105,7 +110,8 @@ class CommandTableTest : public RuntimeTest, public TStorageEnvironment {
     return dict;
   }
   TSLRecord& SavedRecord(TSLDictionary& Dict, int N) {
-    return *CheckedCast<TSLRecord>(CheckedCast<TSLArray>(Dict.GetObjWithName(u"CommandTableArray"))->GetObjAtIndex(N - 1));
+    return *CheckedCast<TSLRecord>(
+        CheckedCast<TSLArray>(Dict.GetObjWithName(u"CommandTableArray"))->GetObjAtIndex(N - 1));
   }
 
   TempFolder Temp;

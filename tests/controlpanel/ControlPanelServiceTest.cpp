@@ -70,7 +70,8 @@ class ControlPanelDrive : public ControlPanelFixture {
   static std::vector<int> Writes(const drivesim::TDriveSim& Sim) {
     std::vector<int> upids;
     for (const std::string& frame : FramesIn(Sim, "udp4-0"))
-      if (frame.starts_with("89 ") && frame.size() >= 11) upids.push_back(std::stoi(frame.substr(9, 2) + frame.substr(6, 2), nullptr, 16));
+      if (frame.starts_with("89 ") && frame.size() >= 11)
+        upids.push_back(std::stoi(frame.substr(9, 2) + frame.substr(6, 2), nullptr, 16));
     return upids;
   }
   // Takes bit 0 into the PC's hands and sets it: the drive is enabled.
@@ -112,7 +113,8 @@ TEST_F(ControlPanelDrive, LookedUpObjectsAreInTheDataAndOnTheDrive) {
   for (int i = 0; i < 8; ++i) variables.push_back(6050 + i);
   for (int i = 0; i < 8; ++i) variables.push_back(6136 + i);
   // 1377 and the IO functions and inversions of both IO trees.
-  std::vector<std::int32_t> parameters = {1377, 5200, 5205, 5206, 5207, 5208, 4208, 4210, 4192, 4193, 4178, 4179, 4171, 4172};
+  std::vector<std::int32_t> parameters = {1377, 5200, 5205, 5206, 5207, 5208, 4208,
+                                          4210, 4192, 4193, 4178, 4179, 4171, 4172};
   for (int i = 0; i < 16; ++i) parameters.insert(parameters.end(), {5100 + i, 5120 + i});
   std::map<std::uint16_t, std::uint8_t> drive;
   for (const auto& list : {drivesim::SampleVariables(), drivesim::SampleParameters(drivesim::TRelease::Current)})
@@ -169,8 +171,9 @@ TEST_F(ControlPanelDrive, StartsWithoutTheForceFactorOnly) {
 TEST_F(ControlPanelDrive, ParameterBytesBeyondTheReadBackAreRefused) {
   CopyFirmware([](const std::string& Name, std::string& Contents) {
     if (Name.rfind("VXMC", 0) != 0) return;
-    for (const char* old : {"/UPID 6100 /Level 2 /Caption 'PC command parameters' /Permission 85 /AddrUsage 3 /MaxSize 32",
-                            "[A 6100 2 'PC command parameters' 85 3 32]"}) {
+    for (const char* old :
+         {"/UPID 6100 /Level 2 /Caption 'PC command parameters' /Permission 85 /AddrUsage 3 /MaxSize 32",
+          "[A 6100 2 'PC command parameters' 85 3 32]"}) {
       std::string text = old;
       const auto at = Contents.find(text);
       ASSERT_NE(at, std::string::npos);
@@ -356,7 +359,8 @@ TEST_F(ControlPanelDrive, RunCurvePlaysTheRamCurve) {
   ASSERT_TRUE(Pass(panel));
   const TMotionCmdCatalogue* catalogue = panel->Catalogue();
   int category = 0;
-  while (category < catalogue->GetNoOfCPCategories() && catalogue->GetCPCategoryCaption(category) != "Curves") ++category;
+  while (category < catalogue->GetNoOfCPCategories() && catalogue->GetCPCategoryCaption(category) != "Curves")
+    ++category;
   panel->SetNewCategoryIndex(category);
   panel->SetNewMotionCmdIndex(0);
   ASSERT_NE(panel->FMotionCmd, nullptr);
@@ -529,7 +533,8 @@ TEST_F(ControlPanelDrive, ForcedInputShowsInTheInputWord) {
 TEST_F(ControlPanelDrive, InputConfiguredForTheControlWordDrivesItsBit) {
   for (const bool inverted : {false, true}) {
     SCOPED_TRACE(inverted);
-    drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0561,2,4,128", "--parameter=0x1060,2,0x0F,0x10",
+    drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0561,2,4,128",
+                             "--parameter=0x1060,2,0x0F,0x10",
                              "--parameter=0x104B,2,0x0F," + std::string(inverted ? "1" : "0")});
     Panel* panel = Login(sim);
     ASSERT_NE(panel, nullptr);

@@ -151,13 +151,12 @@ TEST_F(MotionCmdCatalogueTest, FileLockedByAnotherProgramIsSkipped) {
 }
 
 TEST_F(MotionCmdCatalogueTest, CategoriesFollowMarksAndListFlags) {
-  auto catalogue = Read({ListFile("cats.csv", 7,
-                                  {Header({"Move", "Jog", "Unused"}),
-                                   Command({"X", "", ""}, true, true, "1", "0", "Both"),
-                                   Command({"", "x", ""}, true, false, "2", "0", "PanelOnly"),
-                                   Command({"X", "X", ""}, false, true, "3", "0", "TableOnly")}),
-                         ListFile("more.csv", 7,
-                                  {Header({"jog", "Extra"}), Command({"X", "", "", "X"}, true, true, "4", "0", "Late")})});
+  auto catalogue = Read(
+      {ListFile("cats.csv", 7,
+                {Header({"Move", "Jog", "Unused"}), Command({"X", "", ""}, true, true, "1", "0", "Both"),
+                 Command({"", "x", ""}, true, false, "2", "0", "PanelOnly"),
+                 Command({"X", "X", ""}, false, true, "3", "0", "TableOnly")}),
+       ListFile("more.csv", 7, {Header({"jog", "Extra"}), Command({"X", "", "", "X"}, true, true, "4", "0", "Late")})});
   EXPECT_EQ(catalogue->GetNoOfCPCategories(), 3);
   EXPECT_EQ(catalogue->GetCPCategoryCaption(0), "Move");
   EXPECT_EQ(Captions(catalogue->GetMotionCmdListOfCPCategory(0)), (std::vector<std::string>{"Both", "Late"}));
@@ -180,15 +179,18 @@ TEST_F(MotionCmdCatalogueTest, CategoriesFollowMarksAndListFlags) {
 TEST_F(MotionCmdCatalogueTest, CellsAreRewrittenAndTyped) {
   Load({Record("Value", 12345, 1, "Position", {{"Value", "0"}})});
   ApplicationState().UPIDDispMode = "DEC";
-  auto catalogue = Read({ListFile(
-      "cells.csv", 7,
-      {Header({"Move"}),
-       Command({"X"}, true, true, "1", "0", "Go to <UPID>12345 or <UPID>00042",
-               {Par("  Motor\\c Phase", 5, 2, "sint16", "Hex", "RAMWRITEUPID|Gear"),
-                Par("Count", 0, 4, "INT16", "", "upid|EntryID|UPIDScale:Par1"), Par("Gain", -1, 8, "float_ieee754", "dec"),
-                Par(" \t ", 0, 12, "UINT16"), Par("Never", 0, 14, "UINT16")},
-               "Line one<BR>line two", "Gr\xE4""\xDF""e"),
-       Command({"X"}, true, true, "1", "1", "Hex <UPID>12345")})});
+  auto catalogue = Read({ListFile("cells.csv", 7,
+                                  {Header({"Move"}),
+                                   Command({"X"}, true, true, "1", "0", "Go to <UPID>12345 or <UPID>00042",
+                                           {Par("  Motor\\c Phase", 5, 2, "sint16", "Hex", "RAMWRITEUPID|Gear"),
+                                            Par("Count", 0, 4, "INT16", "", "upid|EntryID|UPIDScale:Par1"),
+                                            Par("Gain", -1, 8, "float_ieee754", "dec"), Par(" \t ", 0, 12, "UINT16"),
+                                            Par("Never", 0, 14, "UINT16")},
+                                           "Line one<BR>line two",
+                                           "Gr\xE4"
+                                           "\xDF"
+                                           "e"),
+                                   Command({"X"}, true, true, "1", "1", "Hex <UPID>12345")})});
   ASSERT_EQ(catalogue->MotionCmdList().size(), 2u);
   const TMotionCmd& cmd = *catalogue->MotionCmdList()[0];
   EXPECT_EQ(cmd.FCaption, "Go to 12345 (Position) or 00042");
@@ -216,12 +218,12 @@ TEST_F(MotionCmdCatalogueTest, CellsAreRewrittenAndTyped) {
 }
 
 TEST_F(MotionCmdCatalogueTest, HtmlReferenceOfTwoCommands) {
-  auto catalogue = Read({ListFile(
-      "doc.csv", 7,
-      {Header({"Move"}),
-       Command({"X"}, true, true, "10", "1", "Move <b>", {Par("Speed", 0, 2, "SINT32"), Par("Gain", -1, 6, "FLOAT_IEEE754")},
-               "Fast<BR>move"),
-       Command({"X"}, true, true, "2", "0", "Home")})});
+  auto catalogue =
+      Read({ListFile("doc.csv", 7,
+                     {Header({"Move"}),
+                      Command({"X"}, true, true, "10", "1", "Move <b>",
+                              {Par("Speed", 0, 2, "SINT32"), Par("Gain", -1, 6, "FLOAT_IEEE754")}, "Fast<BR>move"),
+                      Command({"X"}, true, true, "2", "0", "Home")})});
   const WideString file = PathToWide(Folder.Path() / "MotionCmdList.htm");
   CreateHtmlMotionCmdListDoc(*catalogue, file, *Units, Service, "English");
   std::ifstream in(WideToPath(file), std::ios::binary);
@@ -247,7 +249,8 @@ TEST_F(MotionCmdCatalogueTest, HtmlReferenceOfTwoCommands) {
            Description + "</td>\r\n</tr>\r\n\r\n" +
            "</table>\r\n<p>\r\n<table BORDER CELLSPACING=0 CELLPADDING=3 WIDTH=600>\r\n<tr>\r\n" +
            title("10%", "Name") + title("10%", "Byte Offs.") + title("50%", "Description") + title("10%", "Type") +
-           title("20%", "Unit") + "</tr>\r\n\r\n<tr>\r\n<td VALIGN=\"TOP\">Header</td>\r\n<td VALIGN=\"TOP\">0</td>\r\n" +
+           title("20%", "Unit") +
+           "</tr>\r\n\r\n<tr>\r\n<td VALIGN=\"TOP\">Header</td>\r\n<td VALIGN=\"TOP\">0</td>\r\n" +
            "<td VALIGN=\"TOP\">Master ID, SubID, Toggle Bits (= " + Header + ")</td>\r\n" +
            "<td VALIGN=\"TOP\">UInt16</td>\r\n<td VALIGN=\"TOP\">-</td>\r\n</tr>\r\n" + Rows +
            "</table>\r\n<p><br>&#160</p>\r\n";

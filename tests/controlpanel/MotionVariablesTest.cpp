@@ -134,8 +134,8 @@ class MotionVariables : public ControlPanelFixture {
 };
 
 // The relative move of 40 mm at 10 mm/s and 0.1 m/s², as the control panel sends it:
-// 4.1 s long, so that a loaded machine still records and reads within it. The default recording taken at its start shows both positions rising, the
-// demand ahead. Read in the middle, every position lies between start and target, the
+// 4.1 s long, so that a loaded machine still records and reads within it. The default recording taken at its start
+// shows both positions rising, the demand ahead. Read in the middle, every position lies between start and target, the
 // velocities forward at most 10 mm/s, the following errors small; afterwards all stand
 // at the target.
 TEST_F(MotionVariables, EveryPositionVelocityAndCurrentVariableFollowsTheMove) {

@@ -35,7 +35,8 @@ class CurveRegistriesTest : public vt::test::StorageTest {
 const char* const SineEntry =
     "[D /Name 'SinPosTime' /Caption 'Old' /ID 9 /Parameters [A ] /UserInfo [A ] ]"
     "[D /Name 'SinPosTime' /Caption 'Sine' /ID 3"
-    "   /Parameters [A [D /Name 'CurveLength' /Caption 'Length' /ParUUID 2 /DefaultValue 1 /MinValue 0.001 /MaxValue 10.0 ] ]"
+    "   /Parameters [A [D /Name 'CurveLength' /Caption 'Length' /ParUUID 2 /DefaultValue 1 /MinValue 0.001 /MaxValue "
+    "10.0 ] ]"
     "   /UserInfo [A [D /Name 'Stroke' /Caption 'Stroke' /ParUUID 1 ] [D /Name 'V' /Caption 'V' /ParUUID 5 ] ] ]";
 
 TEST_F(CurveRegistriesTest, WizardTakesTheLastDefinitionOfItsName) {
@@ -190,8 +191,9 @@ TEST_F(CurveRegistriesTest, BundledCurveDataFitTheWizards) {
     EXPECT_NE(manager->GetWizardWithName(WideToAnsi(type->GetStrWithName(u"ManualWizard"))), nullptr);
     const auto* wizards = CheckedCast<TSLArray>(type->GetObjWithName(u"Wizards"));
     for (int w = 0; w < wizards->GetCount(); ++w)
-      EXPECT_NE(manager->GetWizardWithName(WideToAnsi(CheckedCast<TSLString>(wizards->GetObjAtIndex(w))->StringValue())),
-                nullptr);
+      EXPECT_NE(
+          manager->GetWizardWithName(WideToAnsi(CheckedCast<TSLString>(wizards->GetObjAtIndex(w))->StringValue())),
+          nullptr);
   }
   EXPECT_EQ(manager->GetCurveInfo()->GetIntWithName(u"ActualVersion"), 3);
 }

@@ -66,8 +66,8 @@ class CurveServiceFixture : public CurveDrive {
     return Device->Sibling<vt::TCurveService>("CurveService");
   }
   // A download curve of the service's device, ID and Count setpoints from First up.
-  static std::unique_ptr<vt::TCurve> Curve(vt::TCurveService& Service, std::int32_t ID, int Count, std::int32_t First = 0,
-                                           const std::string& Name = "") {
+  static std::unique_ptr<vt::TCurve> Curve(vt::TCurveService& Service, std::int32_t ID, int Count,
+                                           std::int32_t First = 0, const std::string& Name = "") {
     return vt::test::SampleCurve(Service, ID, Name.empty() ? "Curve " + std::to_string(ID) : Name, Count,
                                  [First](int I) { return First + I; });
   }

@@ -25,8 +25,9 @@ class CurveServiceTest : public CurveServiceFixture {
   // The bundled firmware without its curve memory's keys: the service's defaults hold.
   void FirmwareWithoutCurveInfo() {
     CopyFirmware([](const std::string&, std::string& Contents) {
-      for (const char* key : {"/NumOfCurves 16 /StartAddrOfCurves 1179648 /CurvesBlockSize 65536",
-                              "/CurveHeaderSize 70 /ProposalCurveLength 256 /CurvesEraseFlash 3 /CurveOffsetPtrSize 64"})
+      for (const char* key :
+           {"/NumOfCurves 16 /StartAddrOfCurves 1179648 /CurvesBlockSize 65536",
+            "/CurveHeaderSize 70 /ProposalCurveLength 256 /CurvesEraseFlash 3 /CurveOffsetPtrSize 64"})
         if (const std::size_t at = Contents.find(key); at != std::string::npos) Contents.erase(at, std::strlen(key));
     });
   }
@@ -250,10 +251,11 @@ TEST_F(CurveServiceTest, CurvesOutsideTheBlockAreSkippedAndNamed) {
   sim.Set("poke=0x120002:FFFFFFFFDCFF00002000000078FF0000 poke=0x123FDE:4600030164000400");
   ASSERT_TRUE(Upload(*service));
   EXPECT_EQ(Listed(*service), SampleListing());
-  EXPECT_EQ(Messages, (std::vector<std::string>{"the curve of ID 3 at offset 4294967295 does not lie inside the curve block\r"
-                                                "the curve of ID 4 at offset 65500 does not lie inside the curve block\r"
-                                                "the curve of ID 5 at offset 32 does not lie inside the curve block\r"
-                                                "the curve of ID 6 at offset 65400 does not lie inside the curve block"}));
+  EXPECT_EQ(Messages,
+            (std::vector<std::string>{"the curve of ID 3 at offset 4294967295 does not lie inside the curve block\r"
+                                      "the curve of ID 4 at offset 65500 does not lie inside the curve block\r"
+                                      "the curve of ID 5 at offset 32 does not lie inside the curve block\r"
+                                      "the curve of ID 6 at offset 65400 does not lie inside the curve block"}));
   EXPECT_TRUE(service->Model()->GetVisible());
 }
 

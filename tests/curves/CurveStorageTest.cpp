@@ -46,7 +46,8 @@ class CurveStorageTest : public CurveServiceFixture {
   static std::string Lists(const TCurveService& Service) {
     std::string text = "H:";
     for (int i = 0; i < Service.GetNumberOfHelpCurves(); ++i)
-      text += " " + std::to_string(Service.GetHelpCurveAtIndex(i)->GetID()) + Service.GetHelpCurveAtIndex(i)->GetCurveName();
+      text += " " + std::to_string(Service.GetHelpCurveAtIndex(i)->GetID()) +
+              Service.GetHelpCurveAtIndex(i)->GetCurveName();
     text += " D:";
     for (int i = 0; i < Service.GetNumberOfDownloadCurves(); ++i)
       text += " " + std::to_string(Service.GetDownloadCurveAtIndex(i)->GetID()) +
@@ -301,15 +302,18 @@ TEST_F(CurveStorageTest, ConfigurationsCarryBothLists) {
   service.InsertEdit(Curve(service, 8, 1, 0, "Kept"), 0);
   auto* module = offline->Sibling<TModuleService>("ModuleService");
   Answer = mrNo;
-  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
-  EXPECT_EQ(Questions, (std::vector<std::string>{"Delete all curves in the help window before add the new curves from file?"}));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); }))
+      << (Dialogs.empty() ? "" : Dialogs.back());
+  EXPECT_EQ(Questions,
+            (std::vector<std::string>{"Delete all curves in the help window before add the new curves from file?"}));
   EXPECT_EQ(Lists(service), "H: 8Kept 1Help one 2Help two D: 3Curve 3 4Curve 4 9Curve 9");
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(service.GetDownloadCurveAtIndex(i)->GetDownloaded());
   EXPECT_EQ(service.GetDownloadCurveAtIndex(2)->GetDataInt(4), 904);
   // Loaded again with Yes: the help list is replaced, the download list too.
   Answer = mrYes;
   Questions.clear();
-  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); }))
+      << (Dialogs.empty() ? "" : Dialogs.back());
   EXPECT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Lists(service), "H: 1Help one 2Help two D: 3Curve 3 4Curve 4 9Curve 9");
 }
@@ -330,7 +334,8 @@ TEST_F(CurveStorageTest, AnOnlineLoadWritesTheDownloadCurvesIntoTheDrive) {
   AddDownload(service, Curve(service, 6, 3, 1, "Other"));
   ASSERT_TRUE(Download(service));
   EXPECT_EQ(DriveCurves(sim, "flash"), (std::vector<std::string>{"ID 6 'Other' type 259 points 3 size 4 sum 6"}));
-  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); }))
+      << (Dialogs.empty() ? "" : Dialogs.back());
   EXPECT_TRUE(service.GetReady());
   EXPECT_TRUE(service.GetDownloadDone());
   EXPECT_EQ(Lists(service), "H: 1Help D: 1Sample Stroke 2Sample Cam");

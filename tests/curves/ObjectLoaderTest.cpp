@@ -24,7 +24,8 @@ const std::pair<const char*, const char*> Scripts[] = {
     {"Raw.sct",
      "[B /I exch def pop /Info /ObjType I 0 eq [B 'Curve'] [B 'MTInputs'] ifelse "
      "/ObjVersion I 0 eq [B 3] [B 1] ifelse 2 cdict /Index I 2 cdict ]"},
-    {"ConvCurve.sct", "[B /O exch def pop /Info /Type 'CurveObject' /Version O /Info get /ObjVersion get 2 cdict 1 cdict ]"},
+    {"ConvCurve.sct",
+     "[B /O exch def pop /Info /Type 'CurveObject' /Version O /Info get /ObjVersion get 2 cdict 1 cdict ]"},
     {"ConvMT.sct", "[B /M exch def /O exch def pop /Info /Type 'MTInputs' /Version 7 2 cdict /Commands M 2 cdict ]"},
     {"Writer.sct", "[B /Objs exch def pop Objs /Refuse known [B 'refused' raise] if ]"},
 };
@@ -158,7 +159,8 @@ TEST_F(ObjectLoaderTest, FailuresAreReportedOnce) {
       {"[D /DirReader [A ] ]", "no object named DirVerReader"},
       {"[D /DirVerReader [D /Name 'archive://Archives\\Loader\\DirVer.sct' ] /DirReader [A ] ]",
        "DirReader does not assigned."},
-      {"[D /DirVerReader [D /Name 'archive://Archives\\Loader\\Dir.sct' ] /DirReader [A ] ]", "no object named Version"},
+      {"[D /DirVerReader [D /Name 'archive://Archives\\Loader\\Dir.sct' ] /DirReader [A ] ]",
+       "no object named Version"},
   };
   for (const auto& c : cases) {
     WriteFile("Other.stx", c.Catalogue);

@@ -17,7 +17,8 @@ TTreeInfo Tree(const char* Name) {
 }
 
 TEST(CompatibleRelease, TreeNamesAreReadFromTheDetailsUpToTheLineEnd) {
-  const WideString details = u"On the drive:\r VXOS_VX2_V4S1_0\r VXAPSERVO_VX2_V3S1_0\r\rFound:\r VXMC_VX2_V4S1_0.IN2\r";
+  const WideString details =
+      u"On the drive:\r VXOS_VX2_V4S1_0\r VXAPSERVO_VX2_V3S1_0\r\rFound:\r VXMC_VX2_V4S1_0.IN2\r";
   EXPECT_EQ(GetTree(details, u"VXOS"), u"VXOS_VX2_V4S1_0");
   EXPECT_EQ(GetTree(details, u"VXAP"), u"VXAPSERVO_VX2_V3S1_0");
   EXPECT_EQ(GetTree(details, u"VXMC"), u"VXMC_VX2_V4S1_0.IN2");  // the first found, wherever it stands

@@ -125,9 +125,10 @@ TEST_F(DeviceManagerTest, ServicesFromTheProgramSettings) {
   ASSERT_EQ(box->GetServiceCount(), 1);
   EXPECT_EQ(box->GetServiceWithIndex(0)->Caption(), "Fixture");
   const auto lines = LogLines();
-  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [](const std::string& l) { return l.find("already a service with name 'FIXTURE'") != l.npos; }),
-            lines.end());
+  EXPECT_NE(
+      std::find_if(lines.begin(), lines.end(),
+                   [](const std::string& l) { return l.find("already a service with name 'FIXTURE'") != l.npos; }),
+      lines.end());
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("***ERROR") == 0; }), 2);
 
   // A list of services that is something else names the profile's key: the device would

@@ -49,8 +49,9 @@ TEST_F(DeviceService, CaptionStatusAndVariables) {
 
 TEST_F(DeviceService, PropertyListShowsCaptionAndHelpTexts) {
   auto settings = TextDict({{u"Name", u"Fixture"}, {u"Caption", u"Scope"}});
-  settings->AddObject(u"HelpTextDict",
-                      TextDict({{u"English", u"Records<br>signals"}, {u"German", u""}, {u"French", u"Enregistre"}}).get());
+  settings->AddObject(
+      u"HelpTextDict",
+      TextDict({{u"English", u"Records<br>signals"}, {u"German", u""}, {u"French", u"Enregistre"}}).get());
   TFixtureService service(nullptr, settings.get());
   TPropertyList& list = service.PropertyList();
   EXPECT_EQ(list.FObjType, "Service");

@@ -36,7 +36,8 @@ class TFuzzDevice {
     TDevice* device = DeviceManager()->CreateDevice("BOX1", "Fuzz");
     device->SetStrVar(u"UserName", u"SERVICE");
     device->CreateService("UnitService", Settings(u"UnitService").get());
-    Service = static_cast<TParameterService*>(device->CreateService("ParameterService", Settings(u"ParameterService").get()));
+    Service =
+        static_cast<TParameterService*>(device->CreateService("ParameterService", Settings(u"ParameterService").get()));
     SetShowMessageHandler([](const std::u16string&) {});
   }
   ~TFuzzDevice() {
@@ -70,7 +71,8 @@ void CheckTree(const TParameterService& Service) {
     ++walked;
     if (Node->Index() < 1 || Node->Index() >= index.Count() || index.At(Node->Index()).Node != Node)
       throw std::logic_error("a node of the tree is not at its index position");
-    if (Node->Level() != Node->Parent()->Level() + 1) throw std::logic_error("a node is not one level below its parent");
+    if (Node->Level() != Node->Parent()->Level() + 1)
+      throw std::logic_error("a node is not one level below its parent");
   }, false);
   if (walked != index.Count() - 1) throw std::logic_error("the index holds nodes that are not in the tree");
 }
@@ -83,7 +85,8 @@ int FuzzParameterTree(const std::uint8_t* Data, std::size_t Size) {
   TFuzzDevice device;
   TSLObject* description = nullptr;
   try {
-    description = values.Keep(TheStorageManager().DecodeStringToObject(std::string(reinterpret_cast<const char*>(Data), Size)));
+    description =
+        values.Keep(TheStorageManager().DecodeStringToObject(std::string(reinterpret_cast<const char*>(Data), Size)));
   } catch (const Exception&) {
     return 0;  // not SL text
   }

@@ -190,12 +190,14 @@ TEST_F(DefinitionChoice, NewestFileTheFirmwareTakes) {
     EXPECT_EQ(Init(device), c.loaded != nullptr);
     // Releases 3 to 5 report each file they pass over; in the end none is kept as required.
     const std::string passed = "The actuator definition file needs the motion control firmware 4.";
-    for (std::size_t i = 0; i + (c.loaded ? 0 : 1) < Boxes.size(); ++i) EXPECT_EQ(Boxes[i].substr(0, passed.size()), passed);
+    for (std::size_t i = 0; i + (c.loaded ? 0 : 1) < Boxes.size(); ++i)
+      EXPECT_EQ(Boxes[i].substr(0, passed.size()), passed);
     if (c.loaded) {
       EXPECT_EQ(Manager->FADFName, c.loaded);
     } else {
       ASSERT_EQ(Boxes.size(), 4u);
-      EXPECT_EQ(Boxes[3], "The actuator definition file needs the motion control firmware  or newer, the drive runs 4.1.");
+      EXPECT_EQ(Boxes[3],
+                "The actuator definition file needs the motion control firmware  or newer, the drive runs 4.1.");
     }
   }
 }
@@ -209,7 +211,8 @@ TEST_F(DefinitionChoice, ReleaseSixNamesTheVersionItNeeds) {
   EXPECT_EQ(Manager->FMotFileMCMainVersion, 6);
   EXPECT_EQ(Manager->FMotFileMCSubVersion, 7);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "The actuator definition file needs the motion control firmware 6.7 or newer, the drive runs 6.5.");
+  EXPECT_EQ(Boxes[0],
+            "The actuator definition file needs the motion control firmware 6.7 or newer, the drive runs 6.5.");
 }
 
 TEST_F(DefinitionChoice, FirmwareChecks) {

@@ -78,11 +78,11 @@ TEST_F(LinearMotors, StatorSliderByDirection) {
 TEST_F(LinearMotors, HomeWindowKeepsTenDecimals) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(Load(device,
-                   {Int("Actuator_Type", 7), Txt("Slider_Name", "S80"), Val("Slider_Length", "0.8"),
-                    Val("Stator_Length", "0.2"), Val("Complete_Stator_Length", "0.0"), Txt("Motor_PreName", "VX-C-"),
-                    Txt("Motor_Name", "")},
-                   {Pos("Zero_Position", "0.0"), Pos("Maximal_Stroke", "0.2"), Pos("HomeConf_SliderHomePosition", "0.0")}));
+  ASSERT_TRUE(Load(
+      device,
+      {Int("Actuator_Type", 7), Txt("Slider_Name", "S80"), Val("Slider_Length", "0.8"), Val("Stator_Length", "0.2"),
+       Val("Complete_Stator_Length", "0.0"), Txt("Motor_PreName", "VX-C-"), Txt("Motor_Name", "")},
+      {Pos("Zero_Position", "0.0"), Pos("Maximal_Stroke", "0.2"), Pos("HomeConf_SliderHomePosition", "0.0")}));
   Run("CalculateMotorProperty");
   EXPECT_DOUBLE_EQ(D("Zero_Position").FRuleValue, 0.3);
   // 0.3 - 0.1 is 0.19999999999999998 in doubles.

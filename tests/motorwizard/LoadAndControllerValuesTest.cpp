@@ -185,7 +185,8 @@ TEST_F(LoadAndControllerValues, TorqueSensorByProtocolVersion) {
 TEST_F(LoadAndControllerValues, SupplyLevelsScaleWithTheNominalVoltage) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   ASSERT_TRUE(Load(Login(sim), {},
-                   {Num("CurrCtrl_Nominal_Voltage", "48.0"), Num("PSU_WarnLevel_Low", "36.0", LooseUPID, "/MinValue 20.0 /MaxValue 80.0"),
+                   {Num("CurrCtrl_Nominal_Voltage", "48.0"),
+                    Num("PSU_WarnLevel_Low", "36.0", LooseUPID, "/MinValue 20.0 /MaxValue 80.0"),
                     Num("PSU_WarnLevel_High", "56.0", LooseUPID, "/MinValue 20.0 /MaxValue 80.0"),
                     Num("PSU_ErrorLevel_Low", "30.0", LooseUPID, "/MinValue 20.0 /MaxValue 80.0"),
                     Num("PSU_ErrorLevel_High", "60.0", LooseUPID, "/MinValue 20.0 /MaxValue 80.0"),

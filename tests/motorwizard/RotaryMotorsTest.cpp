@@ -159,18 +159,31 @@ TEST_F(RotaryMotors, TypeAFeedbackAndFullTurn) {
 TEST_F(RotaryMotors, GenericMotorForceConstantAndThermalModel) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(Load(device,
-                   {Int("Actuator_Type", 11), Val("PhasePhase_Resistance", "6.0"), Val("PhasePhase_Inductance", "0.004"),
-                    Val("BEMFConstant", "20.0"), Val("ExtSensor_Resolution2", "0.0")},
-                   {Num("ExtSensor_CountsPerRev", "1000.0"), Num("ExtSensor_Resolution", "0.00006"),
-                    Num("NoOfPolePairs", "2.0"), Num("Com_PeriodLength", "0.0"), Choice("BEMF_Unit", 0),
-                    Num("Force_Constant", "7.0"), Num("Coil_Resistance", "0.0"), Num("Coil_Inductivity", "0.0"),
-                    Num("Nominal_Current", "2.0"), Num("Motor_Mass", "1.2"), Num("TempModelPar_EnvironmentTemp", "40.0"),
-                    Num("TempModelPar_MaxWindingTemp", "120.0"), Num("Coil_Resistance_Definition_Temp", "20.0"),
-                    Num("Warn_Temp", "0.0"), Num("Error_Temp", "0.0"), Num("TempModelPar_RWOutHousing", "0.0"),
-                    Num("TempModelPar_RHousingMounting", "0.0"), Num("TempModelPar_RMountingEnvironment", "0.0"),
-                    Num("TempModelPar_CWinding", "0.0"), Num("TempModelPar_CHousing", "0.0"),
-                    Num("TempModelPar_CMounting", "0.0")}));
+  ASSERT_TRUE(
+      Load(device,
+           {Int("Actuator_Type", 11), Val("PhasePhase_Resistance", "6.0"), Val("PhasePhase_Inductance", "0.004"),
+            Val("BEMFConstant", "20.0"), Val("ExtSensor_Resolution2", "0.0")},
+           {Num("ExtSensor_CountsPerRev", "1000.0"),
+            Num("ExtSensor_Resolution", "0.00006"),
+            Num("NoOfPolePairs", "2.0"),
+            Num("Com_PeriodLength", "0.0"),
+            Choice("BEMF_Unit", 0),
+            Num("Force_Constant", "7.0"),
+            Num("Coil_Resistance", "0.0"),
+            Num("Coil_Inductivity", "0.0"),
+            Num("Nominal_Current", "2.0"),
+            Num("Motor_Mass", "1.2"),
+            Num("TempModelPar_EnvironmentTemp", "40.0"),
+            Num("TempModelPar_MaxWindingTemp", "120.0"),
+            Num("Coil_Resistance_Definition_Temp", "20.0"),
+            Num("Warn_Temp", "0.0"),
+            Num("Error_Temp", "0.0"),
+            Num("TempModelPar_RWOutHousing", "0.0"),
+            Num("TempModelPar_RHousingMounting", "0.0"),
+            Num("TempModelPar_RMountingEnvironment", "0.0"),
+            Num("TempModelPar_CWinding", "0.0"),
+            Num("TempModelPar_CHousing", "0.0"),
+            Num("TempModelPar_CMounting", "0.0")}));
   const double FT = 0.06;
   // By unit: peak or rms, phase to phase or to the star point; 4 keeps the constant.
   const struct {

@@ -103,7 +103,8 @@ TEST_F(StrokeRanges, InitialPositionAgainstRangeAndHomingDirection) {
     EXPECT_EQ(Flags({"DistanceC", "DistanceD"}), std::vector<bool>(2, c.finding != nullptr));
   }
   // A definition without the distances still gets its position range.
-  ASSERT_TRUE(Load(device, {Int("Actuator_Type", 0), Val("Slider_Length", "0.3"), Val("Complete_Stator_Length", "0.12")},
+  ASSERT_TRUE(Load(device,
+                   {Int("Actuator_Type", 0), Val("Slider_Length", "0.3"), Val("Complete_Stator_Length", "0.12")},
                    {Pos("HomeConf_HomePosition", "0.0"), Pos("HomeConf_SliderHomePosition", "0.15"),
                     Pos("InitialPosConf_Position", "0.01"), Pos("Minimal_Position", "0.0"),
                     Pos("Maximal_Position", "0.0"), Pos("Maximal_Stroke", "0.14"), Pos("Zero_Position", "0.13"),

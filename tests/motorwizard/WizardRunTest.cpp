@@ -58,9 +58,11 @@ TEST_F(WizardRun, PagesInFileOrderByUserLevelAndDriveParameters) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
   const std::string pages =
-      "/MCParameters [A [D /Name 'Missing' /TreeUPID 65110 /Type 'ENUM'] [D /Name 'Present' /TreeUPID 4140 /Type 'ENUM']]"
+      "/MCParameters [A [D /Name 'Missing' /TreeUPID 65110 /Type 'ENUM'] [D /Name 'Present' /TreeUPID 4140 /Type "
+      "'ENUM']]"
       "/WizardPages [A [D /PageID 18 /PageInfo [A]] [D /PageID 4 /PageInfo [A]] [D /PageID 0 /PageInfo [A]]"
-      "[D /PageID 25 /PageVL 1 /PageInfo [A]] [D /PageID 26 /PageVL 2 /PageInfo [A]] [D /PageID 27 /PageVL 3 /PageInfo [A]]"
+      "[D /PageID 25 /PageVL 1 /PageInfo [A]] [D /PageID 26 /PageVL 2 /PageInfo [A]] [D /PageID 27 /PageVL 3 /PageInfo "
+      "[A]]"
       "[D /PageID 3 /VisibleIfParsExisting [A 'Present' 'Missing'] /PageInfo [A]]"
       "[D /PageID 5 /VisibleIfParsExisting [A 'Present' 'NoSuchName'] /PageInfo [A]]]";
   const struct {
@@ -211,7 +213,8 @@ TEST_F(WizardRun, RulesCascadeInOrder) {
       "    [D /CaseVar 'Stroke' /CaseAND 15 /CaseArr [A [D /CaseValue 6 /Name 'Mass' /Value 4.0]"
       "      [D /CaseValue 6 /Name 'Target' /Value 8] [D /CaseValue 5 /Name 'Target' /Value 9]]]"
       "    [D /CaseVar 'Nothing' /CaseArr [A [D /CaseValue 2147483647 /Name 'Stroke' /Value 12.0]]]]]]]"
-      " [D /Name 'Follower' /TreeUPID 4096 /Type 'ENUM' /DefValue 0 /ENumDef [A [D /Value 3 /OnSelect [A [D /Name 'Target' /Value 5]]]]"
+      " [D /Name 'Follower' /TreeUPID 4096 /Type 'ENUM' /DefValue 0 /ENumDef [A [D /Value 3 /OnSelect [A [D /Name "
+      "'Target' /Value 5]]]]"
       "  /OnChange [A [D /Name 'NoSuchProcedure']]]"
       " [D /Name 'Target' /TreeUPID 4097 /Type 'ENUM' /DefValue 0]"
       " [D /Name 'Off' /TreeUPID 4128 /Type 'ENUM' /DefValue 9 /OnChange [A [D /Name 'CalculateMotorProperty']]"
@@ -425,8 +428,9 @@ TEST_F(WizardRun, FinishLeavesOutOnlyAParameterThatCannotTakeItsValue) {
   EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "4C 69 66 74");
   EXPECT_EQ(DriveValue(sim, 4660), "02 01");  // 258 as it was
   ASSERT_FALSE(Messages.Messages.empty());
-  EXPECT_EQ(Messages.Messages.back().rfind("The motor wizard could not write every parameter:\nWizard parameter 'Window'", 0),
-            0u);
+  EXPECT_EQ(
+      Messages.Messages.back().rfind("The motor wizard could not write every parameter:\nWizard parameter 'Window'", 0),
+      0u);
 }
 
 // Nothing is sent to a parameter the drive holds read-only: Finish names it instead of
@@ -556,17 +560,18 @@ TEST_F(WizardRun, LookUps) {
 TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   drivesim::TDriveSim sim(DriveOptions("motor", {"--text-parameter=6255,16,0x0F,"}));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(Load(device,
-                   "/WizardValues [A [D /Name 'Mass' /Type 'DOUBLE' /Value 1.0] [D /Name 'Label' /Type 'STRING' /Value 'a']]"
-                   "/MCParameters [A [D /Name 'MDF_Name' /TreeUPID 6255 /Type 'STRING']"
-                   " [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue 1"
-                   "  /ENumDef [A [D /Value 1 /OnSelect [A]]"
-                   "   [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]] [D /Value 7 /OnSelect [A]]]]"
-                   " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003]"
-                   " [D /Name 'Mode' /TreeUPID 4096 /Type 'ENUM' /DefValue 0"
-                   "  /ENumDef [A [D /Value 0 /OnSelect [A]]"
-                   "   [D /Value 3 /OnSelect [A [D /Name 'Window' /Value 0.0002]]]]]]"
-                   "/ExtendedMCParameters [A [D /Name 'Ignored' /TreeUPID 4132 /Type 'DOUBLE']]"));
+  ASSERT_TRUE(
+      Load(device,
+           "/WizardValues [A [D /Name 'Mass' /Type 'DOUBLE' /Value 1.0] [D /Name 'Label' /Type 'STRING' /Value 'a']]"
+           "/MCParameters [A [D /Name 'MDF_Name' /TreeUPID 6255 /Type 'STRING']"
+           " [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue 1"
+           "  /ENumDef [A [D /Value 1 /OnSelect [A]]"
+           "   [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]] [D /Value 7 /OnSelect [A]]]]"
+           " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003]"
+           " [D /Name 'Mode' /TreeUPID 4096 /Type 'ENUM' /DefValue 0"
+           "  /ENumDef [A [D /Value 0 /OnSelect [A]]"
+           "   [D /Value 3 /OnSelect [A [D /Name 'Window' /Value 0.0002]]]]]]"
+           "/ExtendedMCParameters [A [D /Name 'Ignored' /TreeUPID 4132 /Type 'DOUBLE']]"));
   EXPECT_EQ(Manager->GetExtWizParCount(), 0);  // an actuator file's extended parameters are ignored
   Manager->FInitializing = false;
   dynamic_cast<TWizValDouble*>(Manager->GetWizValWithName("Mass"))->FValue = 2.5;
@@ -592,8 +597,10 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   const auto entry = [&](int i) { return CheckedCast<TSLDictionary>(pars.GetObjAtIndex(i)); };
   EXPECT_EQ(entry(0)->GetStrWithName(u"DefValue"), u"saved");
   EXPECT_EQ(entry(1)->GetIntWithName(u"DefValue"), 2);
-  const auto* item = CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(entry(1)->GetObjWithName(u"ENumDef"))->GetObjAtIndex(1));
-  const auto* assignment = CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(item->GetObjWithName(u"OnSelect"))->GetObjAtIndex(0));
+  const auto* item =
+      CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(entry(1)->GetObjWithName(u"ENumDef"))->GetObjAtIndex(1));
+  const auto* assignment =
+      CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(item->GetObjWithName(u"OnSelect"))->GetObjAtIndex(0));
   EXPECT_DOUBLE_EQ(assignment->GetFloatWithName(u"Value"), 0.0007);
   // The drive's captions and hidden choices stay the wizard's; the wizard's choices keep
   // the file's assignments, though the file was saved with the user's.

@@ -171,7 +171,8 @@ TEST_F(ChannelDataTest, ExportedValuesImportBackToTheSameRawSamples) {
     source.ExportData(dict.get());
     const auto* values = CheckedCast<TSLArray>(dict->GetObjWithName(u"DataArray"));
     ASSERT_EQ(values->GetCount(), static_cast<int>(c.Exported.size()));
-    for (std::size_t i = 0; i < c.Exported.size(); ++i) EXPECT_EQ(values->GetFloatAtIndex(static_cast<int>(i)), c.Exported[i]);
+    for (std::size_t i = 0; i < c.Exported.size(); ++i)
+      EXPECT_EQ(values->GetFloatAtIndex(static_cast<int>(i)), c.Exported[i]);
 
     TChanData imported;
     imported.FVarType = c.Type;

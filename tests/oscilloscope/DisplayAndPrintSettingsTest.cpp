@@ -12,7 +12,9 @@ namespace {
 
 class DisplaySettingsTest : public vt::test::VariableServiceTest {
  protected:
-  TRef<TSLDictionary> SlDict(const std::string& Text) { return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text))); }
+  TRef<TSLDictionary> SlDict(const std::string& Text) {
+    return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text)));
+  }
   static std::string Axes(int Count) {
     std::string text = "[D /AxisXInfo [D /DivWidth 0.5 ] /DisplayInfoArr [A";
     for (int i = 0; i < Count; ++i) text += " [D /Color " + std::to_string(i + 1) + " /Visible #1 ]";
@@ -43,10 +45,12 @@ TEST_F(DisplaySettingsTest, SavingWritesOverWhatTheTargetHolds) {
   // Keys present keep their place and other keys stay; the array grows to eight.
   const TRef<TSLDictionary> target = SlDict("[D /DisplayInfoArr [A [D /Visible #1 /Extra 1 ] ] /AxisXInfo [D ] ]");
   display.SaveDataToDict(*target);
-  EXPECT_EQ(Text(target->GetObjWithName(u"AxisXInfo")), Text(Sl("[D /Color 0 /DivWidth 1.0 /Offset 0.0 /DispUnit '' /Visible #1 ]")));
+  EXPECT_EQ(Text(target->GetObjWithName(u"AxisXInfo")),
+            Text(Sl("[D /Color 0 /DivWidth 1.0 /Offset 0.0 /DispUnit '' /Visible #1 ]")));
   const auto* axes = CheckedCast<TSLArray>(target->GetObjWithName(u"DisplayInfoArr"));
   ASSERT_EQ(axes->GetCount(), 8);
-  EXPECT_EQ(Text(axes->GetObjAtIndex(0)), Text(Sl("[D /Visible #0 /Extra 1 /Color 0 /DivWidth 1.0 /Offset 0.0 /DispUnit '' ]")));
+  EXPECT_EQ(Text(axes->GetObjAtIndex(0)),
+            Text(Sl("[D /Visible #0 /Extra 1 /Color 0 /DivWidth 1.0 /Offset 0.0 /DispUnit '' ]")));
   const TDisplaySettings read(target.get());
   EXPECT_EQ(read.GetAxisDisInfoAt(1).FDispUnit, "mm");
   EXPECT_TRUE(read.FAxisXDisInfo.FVisible);

@@ -66,7 +66,9 @@ class OsciDriveFixture : public ParameterDriveFixture {
   }
   // The position signal at a tick of the drive's clock: a sawtooth through 0.
   static std::int64_t Saw(std::int64_t Tick) { return ((Tick % 2000) - 1000) * 25; }
-  static vt::TModuleService* Module(vt::TDevice* Device) { return Device->Sibling<vt::TModuleService>("ModuleService"); }
+  static vt::TModuleService* Module(vt::TDevice* Device) {
+    return Device->Sibling<vt::TModuleService>("ModuleService");
+  }
   static std::vector<std::string> Names(const vt::TOsciService& Service) {
     std::vector<std::string> names;
     for (int i = 0; i < Service.GetClientsCount(); ++i) names.push_back(Service.GetClient(i)->FName);

@@ -103,7 +103,8 @@ TEST_F(OsciServiceTest, RecordingsGoIntoAConfigurationAndComeBack) {
   ASSERT_EQ(channels->GetCount(), 4);
   // Channels 0 and 1 are on, 2 and 3 off: empty entries.
   // The decoded values: the demand position in metres.
-  EXPECT_EQ(Text(channels->GetObjAtIndex(1)), Text(StorageManager->DecodeStringToObject("[D /DataArray [A 0.0 0.002 ] ]")));
+  EXPECT_EQ(Text(channels->GetObjAtIndex(1)),
+            Text(StorageManager->DecodeStringToObject("[D /DataArray [A 0.0 0.002 ] ]")));
   EXPECT_EQ(Text(channels->GetObjAtIndex(2)), "[D ] ");
 
   const std::string file = (Folder / "recordings.vxc2").string();
@@ -155,10 +156,10 @@ TEST_F(OsciServiceTest, RecordingTiming) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.RecTime);
     const std::string dict = "[D /OsciDescription [D /IncrTime " + std::to_string(c.IncrTime) +
-                             " ] /GeneralSettings [D /RecTime " + std::to_string(c.RecTime) +
-                             " /NrOfSamples " + std::to_string(c.Samples) + " /Pretrigger " + (c.Pretrigger ? "#1" : "#0") +
-                             " ] ]";
-    TOsciClient* client = service->AddClient("Timing", CheckedCast<TSLNamedCollection>(StorageManager->DecodeStringToObject(dict)), false);
+                             " ] /GeneralSettings [D /RecTime " + std::to_string(c.RecTime) + " /NrOfSamples " +
+                             std::to_string(c.Samples) + " /Pretrigger " + (c.Pretrigger ? "#1" : "#0") + " ] ]";
+    TOsciClient* client = service->AddClient(
+        "Timing", CheckedCast<TSLNamedCollection>(StorageManager->DecodeStringToObject(dict)), false);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->GetSamplePeriods(), c.Periods);
     EXPECT_NEAR(client->FActGeneralSettings->FRecordingTime, c.ActiveRecTime, 1e-12);
@@ -256,7 +257,8 @@ TEST_F(OsciServiceTest, NamesOfTheRecordingsList) {
 TEST(UnrolledIndex, TheOldestSampleComesFirst) {
   std::vector<std::string> ordered(5);
   const std::vector<std::string> ring{"s0", "s1", "s2", "s3", "s4"};
-  for (std::int32_t i = 0; i < 5; ++i) ordered[static_cast<std::size_t>(UnrolledIndex(i, 2, 5))] = ring[static_cast<std::size_t>(i)];
+  for (std::int32_t i = 0; i < 5; ++i)
+    ordered[static_cast<std::size_t>(UnrolledIndex(i, 2, 5))] = ring[static_cast<std::size_t>(i)];
   EXPECT_EQ(ordered, (std::vector<std::string>{"s2", "s3", "s4", "s0", "s1"}));
   for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(UnrolledIndex(i, 0, 5), i);
 }
@@ -336,7 +338,8 @@ TEST_F(OsciFilesTest, RecordingFileRoundTrip) {
   EXPECT_TRUE(read->FValidData);
   EXPECT_EQ(read->FComment, "two channels");
   EXPECT_TRUE(read->FActGeneralSettings->GetChannelSettings(2).FChannelOn);
-  for (int k : {0, 2}) EXPECT_EQ(Raw(*read->ChannelLst[static_cast<std::size_t>(k)]), (std::vector<std::int64_t>{7, -3, 12}));
+  for (int k : {0, 2})
+    EXPECT_EQ(Raw(*read->ChannelLst[static_cast<std::size_t>(k)]), (std::vector<std::int64_t>{7, -3, 12}));
   EXPECT_EQ(read->ChannelLst[1]->GetNumberOfValues(), 1);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }

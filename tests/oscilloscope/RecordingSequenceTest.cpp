@@ -110,7 +110,8 @@ TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
     std::vector<std::string> expected{"86 01", "84 21", "85 02 03 00 00 00 E0 FF FF FF", "85 03 40 01", "85 01 04",
                                       "85 81 00 90 00 00 05 16 00 00 00 00 00 00 00 00", "85 81 01 00 00 00",
                                       "85 40 01 90 00", "85 42 00 00 16", "85 40 02 90 00", "85 42 01 01 16"};
-    for (const char* off : {"04", "08", "10", "20", "40", "80"}) expected.push_back(std::string("85 40 ") + off + " 00");
+    for (const char* off : {"04", "08", "10", "20", "40", "80"})
+      expected.push_back(std::string("85 40 ") + off + " 00");
     for (const char* step : {"86 00", "84 20", "84 03", "84 02", "84 01", "84 20", "84 26"}) expected.push_back(step);
     for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
     for (const char* step : {"84 23", "84 24", "84 25", "30", "84 20"}) expected.push_back(step);
@@ -169,7 +170,8 @@ TEST_F(RecordingSequence, OnlyKnownScopeVersionsStart) {
     bool Started;
     const char* Logged;
   };
-  for (const Case& c : {Case{"--scope-version=0x41", false, "Unknown oscilloscope version (41)! The oscilloscope service can not be started!"},
+  for (const Case& c : {Case{"--scope-version=0x41", false,
+                             "Unknown oscilloscope version (41)! The oscilloscope service can not be started!"},
                         Case{"--scope-version=0x38", false, "Unknown oscilloscope version (38)!"},
                         Case{"--scope-version=0x37", true, nullptr}, Case{"--scope-version=0x40", true, nullptr}}) {
     SCOPED_TRACE(c.Option);
@@ -260,9 +262,10 @@ TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   TOsciClient& client = *service->GetClient(0);
-  for (const Case& c : {Case{"scope-error-next=0xA4", "Error: Sampling size too large. The maximal sampling size is: 64000"},
-                        Case{"scope-error-next=0xA5", "Error: Pretrigger value too large."},
-                        Case{"scope-error-next=0x90", "Error: Actor result = 144"}}) {
+  for (const Case& c :
+       {Case{"scope-error-next=0xA4", "Error: Sampling size too large. The maximal sampling size is: 64000"},
+        Case{"scope-error-next=0xA5", "Error: Pretrigger value too large."},
+        Case{"scope-error-next=0x90", "Error: Actor result = 144"}}) {
     SCOPED_TRACE(c.Control);
     Boxes.clear();
     sim.Set(c.Control);
@@ -716,7 +719,8 @@ TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
   EXPECT_EQ(sent.FTrigEvent, 10);
   EXPECT_DOUBLE_EQ(sent.FVarValue, 125000);
   const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
-  const auto definition = std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
+  const auto definition =
+      std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
   ASSERT_NE(definition, frames.end());
   EXPECT_NE(definition->find("00 16 48 E8 01 00"), std::string::npos) << *definition;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
@@ -764,7 +768,7 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
       client->Abort();
     });
     EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u) << testing::PrintToString(Boxes);
+    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u);
     if (!preview) {
       EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues(), values);
       continue;

@@ -20,7 +20,9 @@ class RecordingSettingsTest : public vt::test::StorageTest {
     SetShowMessageHandler(nullptr);
     StorageTest::TearDown();
   }
-  TRef<TSLDictionary> Dict(const std::string& Text) { return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text))); }
+  TRef<TSLDictionary> Dict(const std::string& Text) {
+    return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text)));
+  }
   std::string Saved(const TGeneralSettings& Settings) {
     const TRef<TSLDictionary> dict = MakeRef<TSLDictionary>();
     Settings.SaveDataToDict(*dict);

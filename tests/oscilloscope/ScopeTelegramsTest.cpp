@@ -17,7 +17,8 @@ namespace {
 // Bytes from a text of hex pairs ("42 02 34 12").
 std::string Hex(const std::string& Text) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < Text.size() + 1; i += 3) out += static_cast<char>(std::stoi(Text.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < Text.size() + 1; i += 3)
+    out += static_cast<char>(std::stoi(Text.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -144,7 +145,8 @@ TEST(ScopeTelegramsTest, TriggerDefinitionRows) {
   TTriggerSettings off;
   off.FVarType = ovtFloat;
   off.FVarSourceType = 1;
-  for (std::uint16_t version : {0x10, 0x33, 0x40, 0x99}) EXPECT_EQ(SpacedHex(TriggerDefinitionPayload(version, 1, off)), "81 01 00 00 00");
+  for (std::uint16_t version : {0x10, 0x33, 0x40, 0x99})
+    EXPECT_EQ(SpacedHex(TriggerDefinitionPayload(version, 1, off)), "81 01 00 00 00");
   // An address trigger without a scale sends level 0.
   TTriggerSettings noScale;
   noScale.FTriggerOn = true;

@@ -55,9 +55,11 @@ void ParameterTreeTest::SetUp() {
 
   Device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
   Device->CreateService("TalkService", Settings({{u"Name", SlString(u"FixtureTalk")}}).get());
-  Units = static_cast<TUnitService*>(Device->CreateService("UnitService", Settings({{u"Name", SlString(u"UnitService")}}).get()));
+  Units = static_cast<TUnitService*>(
+      Device->CreateService("UnitService", Settings({{u"Name", SlString(u"UnitService")}}).get()));
   Service = static_cast<TParameterService*>(Device->CreateService(
-      "ParameterService", Settings({{u"Name", SlString(u"ParameterService")}, {u"Caption", SlString(u"Parameters")}}).get()));
+      "ParameterService",
+      Settings({{u"Name", SlString(u"ParameterService")}, {u"Caption", SlString(u"Parameters")}}).get()));
 }
 
 void ParameterTreeTest::TearDown() {

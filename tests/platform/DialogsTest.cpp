@@ -214,7 +214,8 @@ TEST_F(Dialogs, MessageWindowShowsWithoutButtonsUntilHidden) {
   EXPECT_EQ(box->windowTitle(), "Information");
   EXPECT_FALSE(box->isModal());
   QApplication::processEvents();
-  for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
+  for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+    EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
   window.Hide();
   EXPECT_FALSE(window.Visible());
   EXPECT_EQ(ShownMessageWindow(), nullptr);
@@ -224,9 +225,8 @@ TEST_F(Dialogs, MessageWindowShowsWithoutButtonsUntilHidden) {
 
 TEST_F(Dialogs, WithoutAWindowNoFileIsChosen) {
   EXPECT_EQ(ExecuteSaveDialog(u"Text (*.txt)|*.txt", u"txt"), u"");
-  SetSaveDialogHandler([](const std::u16string& Filter, const std::u16string& DefaultExt, const std::u16string& FileName) {
-    return Filter + DefaultExt + FileName;
-  });
+  SetSaveDialogHandler([](const std::u16string& Filter, const std::u16string& DefaultExt,
+                          const std::u16string& FileName) { return Filter + DefaultExt + FileName; });
   EXPECT_EQ(ExecuteSaveDialog(u"A|*.a", u"a"), u"A|*.aa");
   EXPECT_EQ(ExecuteSaveDialog(u"A|*.a", u"a", u"name"), u"A|*.aaname");
 }

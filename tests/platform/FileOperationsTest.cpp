@@ -42,7 +42,8 @@ TEST_F(FileOperations, ListingsFilterByAttributeAndSortByName) {
   EXPECT_EQ(Names(FindFiles(Win("DATA\\*.txt"), 0)), (V{"b.txt", "Log.TXT", "ro.txt"}));
   EXPECT_EQ(Names(FindFiles(Win("data\\*.TXT"), faHidden)), (V{".hidden.txt", "b.txt", "Log.TXT", "ro.txt"}));
   EXPECT_EQ(Names(FindFiles(Win("data\\*.*"), 0)), (V{"b.txt", "Log.TXT", "readme", "ro.txt"}));
-  EXPECT_EQ(Names(FindFiles(Win("data\\*.*"), faDirectory)), (V{".", "..", "b.txt", "Log.TXT", "readme", "ro.txt", "Sub"}));
+  EXPECT_EQ(Names(FindFiles(Win("data\\*.*"), faDirectory)),
+            (V{".", "..", "b.txt", "Log.TXT", "readme", "ro.txt", "Sub"}));
   EXPECT_EQ(Names(FindFiles(Win("data\\?.txt"), faDirectory)), (V{"b.txt"}));
   EXPECT_EQ(Names(FindFiles(Win("data\\LOG.txt"), 0)), (V{"Log.TXT"}));
   EXPECT_TRUE(FindFiles(Win("nothere\\*.*"), faDirectory).empty());
@@ -115,7 +116,8 @@ TEST(Masks, WildcardsWithoutRegardToCase) {
       {u"readme", u"read*.*", true}, {u"readme", u"*.txt", false}, {u"a.b.c", u"*.c", true},
       {u"abc", u"a?", false},        {u"", u"*", true},            {u"x.txt", u"*x*.t?t", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << WideToUtf8(c.name) << " " << WideToUtf8(c.mask);
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << WideToUtf8(c.name) << " " << WideToUtf8(c.mask);
 }
 
 }  // namespace

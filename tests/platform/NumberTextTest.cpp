@@ -148,7 +148,9 @@ TEST(Format, StrictFormatsRaiseWhenTheArgumentsDoNotFit) {
     std::vector<FormatArg> args;
     const char* result;  // nullptr: raises
   } cases[] = {
-      {"%s has %d lines, %u, %x, %.1f", {text, integer, unsigned_, integer, real}, "a has -3 lines, 3, FFFFFFFFFFFFFFFD, 1.5"},
+      {"%s has %d lines, %u, %x, %.1f",
+       {text, integer, unsigned_, integer, real},
+       "a has -3 lines, 3, FFFFFFFFFFFFFFFD, 1.5"},
       {"100%% %s", {text, integer}, "100% a"},  // an argument too many is left over
       {"%s %d", {text}, nullptr},               // one too few
       {"%d", {text}, nullptr},

@@ -160,7 +160,8 @@ TEST_F(ParameterTextExport, BlocksWithoutModule) {
 TEST_F(ParameterTextExport, A64BitValueKeepsItsWidthAndSign) {
   const TField wide = {"MaxValue", "9223372036854775807"};
   Load({Record("Directory", 300, 1, "Counters"),
-        Record("UInt64", 301, 2, "Count", {{"UUID", "0"}, {"MinValue", "0"}, wide, {"DefValue", "0"}, {"AddrUsage", "15"}}),
+        Record("UInt64", 301, 2, "Count",
+               {{"UUID", "0"}, {"MinValue", "0"}, wide, {"DefValue", "0"}, {"AddrUsage", "15"}}),
         Record("SInt64", 302, 2, "Sum",
                {{"UUID", "0"}, {"MinValue", "-9223372036854775807"}, wide, {"DefValue", "0"}, {"AddrUsage", "15"}})},
        "", "Tree2");

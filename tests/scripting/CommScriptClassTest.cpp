@@ -105,7 +105,8 @@ TEST_F(CommScriptTest, WaitsEndByStopByteFullBufferCountOrTimeout) {
 // the byte that would have ended the wait then reaches no one, and (once the kept
 // object let the terminal go) the terminal is free for the next script.
 TEST_F(CommScriptTest, AByteForAnObjectThatWentTouchesNothing) {
-  TScriptTask* kept = StartWaiting(Code("/System:k c def PTY 9600 k.Open /b 4 k.CreateBuffer def b 0 '@0D' k.WaitForChar"));
+  TScriptTask* kept =
+      StartWaiting(Code("/System:k c def PTY 9600 k.Open /b 4 k.CreateBuffer def b 0 '@0D' k.WaitForChar"));
   ASSERT_TRUE(kept);
   kept->Abort();
   ASSERT_TRUE(RunUntilFinished(kept));

@@ -18,7 +18,8 @@ class DeviceScriptTest : public ParameterDriveFixture {
  protected:
   void SetUp() override {
     ParameterDriveFixture::SetUp();
-    Scripts = std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
+    Scripts =
+        std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
   }
   void TearDown() override {
     Scripts->FreeTasks();
@@ -42,8 +43,8 @@ class DeviceScriptTest : public ParameterDriveFixture {
   // The script that makes D a device Name of the online profile on the UDP drive, created
   // by Method ("CreateDevice"), with the IPv4 address written as Ip.
   std::string CreateOnUdp(const std::string& Name, const std::string& Ip, const std::string& Method = "CreateDevice") {
-    return "/D Create:Device def 'PortName' 'ETH' 'IPAddress' '" + Ip + "' 'UserName' 'GUEST' 'Password' '' 4 '" + Name +
-           "' 'VorlixOnline' D." + Method + " ";
+    return "/D Create:Device def 'PortName' 'ETH' 'IPAddress' '" + Ip + "' 'UserName' 'GUEST' 'Password' '' 4 '" +
+           Name + "' 'VorlixOnline' D." + Method + " ";
   }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;

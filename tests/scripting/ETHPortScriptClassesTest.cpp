@@ -70,8 +70,9 @@ TEST_F(ETHPortScriptTest, EveryByteValueGoesOutAndComesBack) {
 
 TEST_F(ETHPortScriptTest, WaitsExpireAndClosedPortsStayQuiet) {
   for (const char* cls : {"ETHComPort", "ETHComPort_v6"}) {
-    EXPECT_EQ(RunScript(std::string("[B /e ") + cls + " def e.Open 200 e.WaitResponse e.GetExpired e.GetDataStr e.Close ]"),
-              "#1 ''")
+    EXPECT_EQ(
+        RunScript(std::string("[B /e ") + cls + " def e.Open 200 e.WaitResponse e.GetExpired e.GetDataStr e.Close ]"),
+        "#1 ''")
         << cls;
     // Never opened: closing and sending do nothing.
     EXPECT_EQ(RunScript(std::string("[B /e ") + cls + " def e.Close e.GetExpired e.GetIdent ]"), "#0 0") << cls;

@@ -54,15 +54,19 @@ TEST_F(LogFileTest, WritesAndReadsBackAsTheScriptSays) {
   } cases[] = {
       // A value table with the default delimiter, byte 0, and line end, written CR LF.
       {{}, "F 1 f.Open 'a' f.WriteString f.WriteDelimiter -12 f.WriteInt f.WriteLine f.Close", "", "a\0-12\r\n"sv},
-      {{}, "F 1 f.Open 1.0 f.WriteReal ';' f.WriteString 0.1 f.WriteReal ';' f.WriteString 1.0 3.0 div f.WriteReal f.Close",
+      {{},
+       "F 1 f.Open 1.0 f.WriteReal ';' f.WriteString 0.1 f.WriteReal ';' f.WriteString 1.0 3.0 div f.WriteReal f.Close",
        "",
        "1;0.1;0.333333333333333"sv},
       {"old"sv, "F 1 f.Open 'new' f.WriteString f.Close", "", "new"sv},
-      {"a\r\nb\r\n\r\nc"sv, "F 0 f.Open f.ReadLine f.ReadLine f.ReadLine f.ReadLine f.Eof f.ReadLine",
-       "'a' 'b' '' 'c' #1 ''", {}},
+      {"a\r\nb\r\n\r\nc"sv,
+       "F 0 f.Open f.ReadLine f.ReadLine f.ReadLine f.ReadLine f.Eof f.ReadLine",
+       "'a' 'b' '' 'c' #1 ''",
+       {}},
       // Another line end: it alone ends lines both ways, and a CR is kept.
       {"a;b\r;"sv, "';' f.SetLineEnd F 0 f.Open f.ReadLine f.ReadLine length f.Eof f.GetLineEnd", "'a' 2 #1 ';'", {}},
-      {{}, "'|x' f.SetLineEnd ', ' f.SetDelimiter F 1 f.Open f.WriteLine f.WriteDelimiter f.Close f.GetDelimiter",
+      {{},
+       "'|x' f.SetLineEnd ', ' f.SetDelimiter F 1 f.Open f.WriteLine f.WriteDelimiter f.Close f.GetDelimiter",
        "','",
        "|,"sv},
       {"abcdefgh"sv, "F 0 f.Open 4 f.ReadChars f.Eof 10 f.ReadChars f.Eof", "'abcd' #0 'efgh' #1", {}},

@@ -56,7 +56,9 @@ class TTap {
   ~TTap() {
     if (Fd >= 0) close(Fd);
   }
-  void Write(const std::string& Frame) const { ASSERT_EQ(write(Fd, Frame.data(), Frame.size()), static_cast<ssize_t>(Frame.size())); }
+  void Write(const std::string& Frame) const {
+    ASSERT_EQ(write(Fd, Frame.data(), Frame.size()), static_cast<ssize_t>(Frame.size()));
+  }
   // The next frame the interface sent of that type, or empty after a generous limit.
   std::string ReadFrame(const std::string& Type) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -23,7 +23,8 @@ class ParameterServiceScriptTest : public LoggedInScriptTest {
 
 // UPID 4096 holds 1000 increments of 0.001 mm: "1" in the device's metric system.
 TEST_F(ParameterServiceScriptTest, ReadAndWrite) {
-  EXPECT_EQ(Run(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter P.ExecuteUpdate 4096 P.GetParameterValue 4096 P.GetIntValue"),
+  EXPECT_EQ(Run(Prelude() +
+                "P.PrepareUpdate 4096 P.UpdateParameter P.ExecuteUpdate 4096 P.GetParameterValue 4096 P.GetIntValue"),
             "'1' 1000");
   EXPECT_EQ(NewFrames(*Sim, "udp4-0").size(), 1u);
   const std::string write = "P.PrepareModify 4096 '2.5' P.SetParameterValue P.ExecuteModify 4096 P.GetIntValue";
@@ -55,7 +56,8 @@ TEST_F(ParameterServiceScriptTest, EachMethodInTheWrongState) {
        "'Connect isn@'t allowed in this state' 'PrepareUpdate isn@'t allowed in this state' "
        "'select parameter before using UpdateParameter' 'SetParameterValue isn@'t allowed in this state'"},
       {"P.PrepareModify [B 4096 'abc' P.SetParameterValue] c P.DiscardModify 'NOBODY' [B P.Connect] c",
-       "'@'abc@' is not a valid floating point value' 'TDeviceManager.GetDevice: device with name @'NOBODY@' not found'"},
+       "'@'abc@' is not a valid floating point value' 'TDeviceManager.GetDevice: device with name @'NOBODY@' not "
+       "found'"},
       {"5 P.GetROMValue 4096 P.SelectParameter 99999 P.SelectParameter", "5"},
   };
   for (const auto& c : cases) {
@@ -66,8 +68,10 @@ TEST_F(ParameterServiceScriptTest, EachMethodInTheWrongState) {
 
 // A discarded write gives the turn back without a telegram; the next one may start at once.
 TEST_F(ParameterServiceScriptTest, DiscardModifySendsNothing) {
-  EXPECT_EQ(Run(Prelude() + "P.PrepareModify 4096 '3' P.SetParameterValue P.DiscardModify P.PrepareModify P.DiscardModify"
-                            " '" + Device->Name() + "' P.Connect P.PrepareModify P.DiscardModify 'done'"),
+  EXPECT_EQ(Run(Prelude() +
+                "P.PrepareModify 4096 '3' P.SetParameterValue P.DiscardModify P.PrepareModify P.DiscardModify"
+                " '" +
+                Device->Name() + "' P.Connect P.PrepareModify P.DiscardModify 'done'"),
             "'done'");
   EXPECT_TRUE(NewFrames(*Sim, "udp4-0").empty());
   EXPECT_EQ(DriveValue(*Sim, 4096), "E8 03");

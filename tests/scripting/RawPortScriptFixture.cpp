@@ -10,8 +10,10 @@ void RawPortScriptTest::SetUp() {
   ScriptingTest::SetUp();
   CreateCommPortManager();
   RegisterScriptClasses(*StorageManager);
-  DefineBuiltin("hex", [](TSLContext* C) { PushString(C->ContextInterface(), BinToHex(PopString(C->ContextInterface()))); });
-  DefineBuiltin("bin", [](TSLContext* C) { PushString(C->ContextInterface(), HexToBin(PopString(C->ContextInterface()))); });
+  DefineBuiltin("hex",
+                [](TSLContext* C) { PushString(C->ContextInterface(), BinToHex(PopString(C->ContextInterface()))); });
+  DefineBuiltin("bin",
+                [](TSLContext* C) { PushString(C->ContextInterface(), HexToBin(PopString(C->ContextInterface()))); });
 }
 
 void RawPortScriptTest::TearDown() {

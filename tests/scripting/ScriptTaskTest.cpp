@@ -31,8 +31,8 @@ TEST_F(ScriptingTest, FileScriptReadsItsStackRunsInSlicesAndEndsOnce) {
     if (events.ends_with('p')) events += 'o';
   };
   other.Start();
-  const std::string name = WriteScript("PackInst/Load.sct",
-                                       "[B\r\n  /Mode get 'install' eq\r\n  exch 1 add\r\n  1 1 10 [B pop pause] for\r\n]\r\n");
+  const std::string name = WriteScript(
+      "PackInst/Load.sct", "[B\r\n  /Mode get 'install' eq\r\n  exch 1 add\r\n  1 1 10 [B pop pause] for\r\n]\r\n");
   TScriptTask* task = NewTask();
   task->LoadScript(name);
   task->PushParameter(TRef<TSLObject>(new TSLLongint(false, 7)).get());
@@ -286,7 +286,8 @@ TEST_F(ScriptingTest, CallerErrorsReachTheCaller) {
   EXPECT_THROW_MSG(task->PopResult(), "TScriptTask.PopResult: Context not initialized");
   EXPECT_THROW_MSG(task->Start(), "TScriptTask.Start: Context not initialized");
   EXPECT_THROW_MSG(task->SetContext(nullptr), "TScriptTask.SetContext: no context");
-  EXPECT_THROW_MSG(task->LoadScript("nosuch.sct"), "TStorageManager.GetObject: object with name 'nosuch.sct' not found");
+  EXPECT_THROW_MSG(task->LoadScript("nosuch.sct"),
+                   "TStorageManager.GetObject: object with name 'nosuch.sct' not found");
   WriteFile("data.sct", "[A 1 2]");
   EXPECT_THROW_MSG(task->LoadScript(Root() + "data.sct"), "Invalid class typecast");
   EXPECT_FALSE(task->GetRunning());

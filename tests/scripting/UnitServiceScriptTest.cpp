@@ -41,7 +41,8 @@ TEST_F(UnitServiceScriptTest, ScalesOffsetsAndCaptions) {
 // The second load comes while the first is pending and starts none of its own.
 TEST_F(UnitServiceScriptTest, LoadVXCFileStartsOneLoad) {
   const std::string file = (Folder / "drive.vxc2").string();
-  EXPECT_EQ(Run("/D Create:Device def '" + Device->Name() + "' D.AssignDevice '" + file + "' D.SaveConfiguration"), "#1");
+  EXPECT_EQ(Run("/D Create:Device def '" + Device->Name() + "' D.AssignDevice '" + file + "' D.SaveConfiguration"),
+            "#1");
   int loads = 0;
   ApplicationState().OnConfigLoadFinished = [&] { ++loads; };
   const std::string load = "'" + Device->Name() + "' '" + file + "' M.LoadVXCFile ";

@@ -61,7 +61,8 @@ std::string TDriveScripts::Run(const std::string& Text, const TMeanwhile& Meanwh
 void WireScriptTest::SetUp() {
   TalkServiceFixture::SetUp();
   Start();
-  Scripts = std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
+  Scripts =
+      std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
 }
 
 void WireScriptTest::TearDown() {

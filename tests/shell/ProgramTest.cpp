@@ -157,9 +157,13 @@ TEST_F(ProgramTest, ScriptsTalkRawSerialAndUdp) {
   drivesim::TDriveSim sim({"--pty", "--udp4=127.57." + std::to_string(c) + "." + std::to_string(d) + ":20000"});
   const std::string script =
       "[B\r\n"
-      "  /c Comm def '" + sim.Ptys()[0] + "' 115200 c.Open /b 16 c.CreateBuffer def '@A5@02@0F@0F@00' c.SendString\r\n"
+      "  /c Comm def '" +
+      sim.Ptys()[0] +
+      "' 115200 c.Open /b 16 c.CreateBuffer def '@A5@02@0F@0F@00' c.SendString\r\n"
       "  b 5000 7 c.WaitForCount c.GetExpired not b 1 2 c.CopyBuffer '@A5@04' eq and c.Close /serial exch def\r\n"
-      "  /e ETHComPort def e.Open " + std::to_string((127LL << 24) + (57 << 16) + (c << 8) + d) + " 0 '@01' e.SendData\r\n"
+      "  /e ETHComPort def e.Open " +
+      std::to_string((127LL << 24) + (57 << 16) + (c << 8) + d) +
+      " 0 '@01' e.SendData\r\n"
       "  5000 e.WaitResponse e.GetExpired not e.GetDataStr 0 2 getsubstr '@01@00' eq and e.Close /udp exch def\r\n"
       "  serial udp and [B 42] [B serial [B 3] [B 2] ifelse] ifelse\r\n"
       "]\r\n";
@@ -208,7 +212,8 @@ TEST_F(ProgramTest, DriveClassesServeAScript) {
   const std::string script =
       "[B\r\n"
       "  /T 'Box1' Create:TalkInterface def /Pause Timer def\r\n"
-      "  [B $3000 T.ReadMemory T.GetResult 0 eq [B exitloop] if 50 Pause.Start [B Pause.IsExpired [B exitloop] if] loop] loop\r\n"
+      "  [B $3000 T.ReadMemory T.GetResult 0 eq [B exitloop] if 50 Pause.Start [B Pause.IsExpired [B exitloop] if] "
+      "loop] loop\r\n"
       "  $3000 $12345678 T.WriteMemory $3000 T.ReadMemory T.GetData $12345678 eq\r\n"
       "  /Bytes '' 0 1 255 [B chr add] for def\r\n"
       "  /W 'Box1' Create:BlockWriter def $2000 #1 W.Put 1 1 16 [B pop Bytes W.PutBinData] for\r\n"
@@ -236,14 +241,18 @@ TEST_F(ProgramTest, DeviceClassesServeAScript) {
   const std::string script =
       "[B\r\n"
       "  /D Create:Device def\r\n"
-      "  'PortName' 'ETH' 'IPAddress' '" + address + "' 'UserName' 'GUEST' 'Password' '' 4 'SCRIPTBOX' 'VorlixOnline'\r\n"
+      "  'PortName' 'ETH' 'IPAddress' '" +
+      address +
+      "' 'UserName' 'GUEST' 'Password' '' 4 'SCRIPTBOX' 'VorlixOnline'\r\n"
       "  D.CreateDevice 'DeviceStatus' D.GetDeviceVar 'Started' eq\r\n"
       "  /P Create:ParameterService def 'SCRIPTBOX' P.Connect\r\n"
       "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetParameterValue '20' eq and\r\n"
       "  P.PrepareModify 12289 '25' P.SetParameterValue P.ExecuteModify\r\n"
       "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetIntValue 2500 eq and P.Disconnect\r\n"
       "  /U Create:UnitService def 'SCRIPTBOX' U.Connect 'Metric' 5 U.GetScale 0.0001 eq and\r\n"
-      "  '" + config + "' D.SaveConfiguration and '" + config + "' D.LoadConfiguration and\r\n"
+      "  '" +
+      config + "' D.SaveConfiguration and '" + config +
+      "' D.LoadConfiguration and\r\n"
       "  D.OpenDevice D.DestroyDevice 'SCRIPTBOX' D.DeviceExists not and\r\n"
       "  [B 0] [B 1] ifelse\r\n"
       "]\r\n";

@@ -230,7 +230,8 @@ TEST(MotorMemory, TableFile) {
 TEST(MotorMemory, DataBlockFileRoundTrip) {
   TNames names;
   TMotorMemoryBlocks b = Config(Filler(32), std::vector<std::string>(8, "FF FF 00 00 64 00 03 02"));
-  for (int i = 1; i <= 32; ++i) b.EvalInfo(i, Bytes(i == 9 ? "28 00 00 00 2A 00 01 04" : "FF FF FF FF FF FF FF FF"), names);
+  for (int i = 1; i <= 32; ++i)
+    b.EvalInfo(i, Bytes(i == 9 ? "28 00 00 00 2A 00 01 04" : "FF FF FF FF FF FF FF FF"), names);
   const auto lines = DataBlockFileLines(b);
   ASSERT_EQ(lines.size(), 73u);
   EXPECT_EQ(lines[0], "Virt. Address;UPID;Size;Flags;Name;HexValue");
@@ -241,7 +242,8 @@ TEST(MotorMemory, DataBlockFileRoundTrip) {
   ASSERT_EQ(back.ProdBlockList.size(), 32u);
   ASSERT_EQ(back.DeviceBlockList.size(), 8u);
   EXPECT_EQ(back.ConfigCount(), 40);
-  for (std::size_t n = 0; n < b.EntryCount(); ++n) EXPECT_EQ(DataforWriteBlock(back.WriteEntry(n)), DataforWriteBlock(b.WriteEntry(n)));
+  for (std::size_t n = 0; n < b.EntryCount(); ++n)
+    EXPECT_EQ(DataforWriteBlock(back.WriteEntry(n)), DataforWriteBlock(b.WriteEntry(n)));
   EXPECT_EQ(back.ProdBlockList[0].FScaleData, "-");  // UPID 7 names no parameter
   EXPECT_EQ(MotorBlockRows(back.ProdBlockList, false)[1][3], "-");
   EXPECT_EQ(back.DeviceBlockList[0].FScaleData, "65535 um");

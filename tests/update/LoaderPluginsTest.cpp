@@ -58,7 +58,9 @@ class LoaderPluginsTest : public ::testing::Test {
   LoaderPluginsTest() : Image(ImageBytes(1024, 5)) { Plugin.OpenHere(); }
   // Piece i of 16 bytes of the image, at its address.
   void Piece(int I, bool Flush = false) { Plugin.Data(Base + 16 * I, Image.data() + 16 * I, 16, Flush); }
-  TBlock Block(std::size_t From, std::size_t Size) const { return {Base + static_cast<std::uint32_t>(From), Image.substr(From, Size)}; }
+  TBlock Block(std::size_t From, std::size_t Size) const {
+    return {Base + static_cast<std::uint32_t>(From), Image.substr(From, Size)};
+  }
 
   std::string Image;
   TStandInBlock Plugin;

@@ -107,7 +107,8 @@ TEST_F(MotorCopyList, AllWalksThePackageAndSkipsWhatFails) {
 }
 
 TEST_F(MotorCopyList, MotorNamesGoBeforeTheExtension) {
-  WriteFile(Folder.Path() / "Art_Description.csv", "0150-2501;VX-LM01/23x80\r\n0150-2502;\r\n0150-2503;a\\b\r\n0150-2501;second\r\n");
+  WriteFile(Folder.Path() / "Art_Description.csv",
+            "0150-2501;VX-LM01/23x80\r\n0150-2502;\r\n0150-2503;a\\b\r\n0150-2501;second\r\n");
   const TArtNameList names = FillArtNameList(PathToWide(Folder.Path() / "Art_Description.csv"));
   const struct {
     const char* file;

@@ -37,7 +37,8 @@ TEST(NewsFile, HeaderIsFoundInGroupsOfThree) {
   EXPECT_EQ(Titles(plain), std::vector<std::string>{"One"});
   // A first group without the number is skipped whole; a link line without its key
   // clears that link.
-  const TNewsFile late = ParseNews(Join({{"junk", "#AllNewsLinkEn:x", "y"}, {"  #LastNews: 9", "no link", "#AllNewsLinkDe:d"}, Item("Two")}));
+  const TNewsFile late = ParseNews(
+      Join({{"junk", "#AllNewsLinkEn:x", "y"}, {"  #LastNews: 9", "no link", "#AllNewsLinkDe:d"}, Item("Two")}));
   EXPECT_EQ(late.FLastNewInt, 9);
   EXPECT_EQ(late.AllNewsLinkEn, "");
   EXPECT_EQ(late.AllNewsLinkDe, "d");
@@ -71,8 +72,12 @@ TEST(NewsFile, PictureNamesArePlainFileNames) {
   const struct {
     const char* link;
     const char* name;
-  } cases[] = {{"https://news.invalid/a/b/pic.png", "pic.png"}, {"pic.png", "pic.png"}, {"", ""},
-               {"https://news.invalid/a/..", ""},                 {"https://x/..\\..\\evil.png", ""}, {"https://x/", ""}};
+  } cases[] = {{"https://news.invalid/a/b/pic.png", "pic.png"},
+               {"pic.png", "pic.png"},
+               {"", ""},
+               {"https://news.invalid/a/..", ""},
+               {"https://x/..\\..\\evil.png", ""},
+               {"https://x/", ""}};
   for (const auto& c : cases) EXPECT_EQ(NewsImageName(c.link), c.name) << c.link;
   const TNewsFile news = ParseNews(Join({Header, Item("NoPicture", "#Day:3", "#Image:")}));
   ASSERT_EQ(news.Items.size(), 1u);

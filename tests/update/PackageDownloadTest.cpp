@@ -25,7 +25,8 @@ TEST(PackageUnpack, GoodArchivesUnpackAndBadOnesAreRefused) {
   PackMember(folder.Path() / "absolute.tgz", "/tmp/x");
   fs::create_directories(folder.Path() / "linked");
   fs::create_directory_symlink("/", folder.Path() / "linked/root");
-  RunCommand("tar -czf '" + (folder.Path() / "link.tgz").string() + "' -C '" + (folder.Path() / "linked").string() + "' root");
+  RunCommand("tar -czf '" + (folder.Path() / "link.tgz").string() + "' -C '" + (folder.Path() / "linked").string() +
+             "' root");
   WriteFile(folder.Path() / "broken.tgz", "<html>404</html>");
   const struct {
     const char* archive;
@@ -38,7 +39,8 @@ TEST(PackageUnpack, GoodArchivesUnpackAndBadOnesAreRefused) {
   for (const auto& c : cases) {
     fs::remove_all(into);
     fs::create_directories(into);
-    const std::string problem = WideToUtf8(UnpackPackage(PathToWide(folder.Path() / c.archive), PathToWide(into) + u"/"));
+    const std::string problem =
+        WideToUtf8(UnpackPackage(PathToWide(folder.Path() / c.archive), PathToWide(into) + u"/"));
     EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.archive;
     EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
     EXPECT_EQ(fs::exists(into / "trunk/MotorLog.txt"), c.problem.empty()) << c.archive;

@@ -212,7 +212,8 @@ TEST_F(UpdateReleases, AReleaseNotFetchedOrNotCopiedFailsTheInstall) {
 
 TEST_F(UpdateReleases, ATreeNameInstallsItsReleaseAndKeepsTheFilesThere) {
   // The release is found by its second version; the subversion must match as well.
-  Matrix(MatrixHeader("6.11") + "V3S1;;1;p/one;One;1;y;\r\n" + "V3S0;V3S1;0;OlderReleases/V3S1/?view=tar;V3S1;1;y;\r\n");
+  Matrix(MatrixHeader("6.11") + "V3S1;;1;p/one;One;1;y;\r\n" +
+         "V3S0;V3S1;0;OlderReleases/V3S1/?view=tar;V3S1;1;y;\r\n");
   Release("V3S1", "VXAPSERVO_VX2_V3S1_0.IN2", "new");
   Release("V3S1", "Sub/Readme.txt", "readme");
   WriteFile(Installed() / "V3S1/VXAPSERVO_VX2_V3S1_0.IN2", "installed");

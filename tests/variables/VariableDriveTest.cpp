@@ -205,8 +205,8 @@ TEST_F(VariableDrive, WriteThenReadInOnePass) {
       item->RequestRead();
     }
   });
-  EXPECT_EQ(NewFrames(sim, "udp4-0"),
-            (std::vector<std::string>{"89 01 14 16 F1 FB 09 00", "88 01 14 16", "89 01 80 16 FF FF FF FF", "88 01 80 16"}));
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), (std::vector<std::string>{"89 01 14 16 F1 FB 09 00", "88 01 14 16",
+                                                                "89 01 80 16 FF FF FF FF", "88 01 80 16"}));
   EXPECT_EQ(DriveValue(sim, 0x1614, true), "F1 FB 09 00");
   EXPECT_EQ(DriveValue(sim, 0x1680, true), "FF FF FF FF");
   EXPECT_TRUE(count->GetValid());
@@ -541,13 +541,15 @@ TEST_F(VariableDrive, TheReaderAndAConfigurationSaveShareThePasses) {
   ASSERT_NE(variables, nullptr);
   ApplicationState().MultiReadSize = 16;
   std::vector<TDirItem*> sections;
-  for (const char* caption : {"Drive state", "Service data", "Motion state"}) sections.push_back(Section(variables, caption));
+  for (const char* caption : {"Drive state", "Service data", "Motion state"})
+    sections.push_back(Section(variables, caption));
   for (TDirItem* dir : sections) variables->ReadMultValue()->AddOneWayList(dir);
   const std::string file = (Folder / "drive.vxc").string();
   EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(variables)->SaveAllWithFeedback(file, Done); }));
   ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
   for (TDirItem* dir : sections)
-    for (int i = 0; i < dir->GetCount(); ++i) EXPECT_TRUE(dir->GetVarItem(i)->GetValid()) << dir->GetVarItem(i)->FCaption;
+    for (int i = 0; i < dir->GetCount(); ++i)
+      EXPECT_TRUE(dir->GetVarItem(i)->GetValid()) << dir->GetVarItem(i)->FCaption;
   EXPECT_EQ(Hex(variables->FindVariable("131")->GetDataCache()), "81 80 00 12");
   TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
   EXPECT_NE(StorageManager->EncodeObjectToString(stored->GetData()).find("Configuration ID"), std::string::npos);

@@ -32,7 +32,8 @@ TEST_F(VariableServiceTest, SectionsNestByLevelAndHoldTheirVariables) {
          Section(70000, 1, "Motion"), Variable("SInt32", 301, "Position"), Section(70001, 2, "Loop"),
          Section(70002, 3, "Inner"), Variable("uint32", 302, "Deep", {{"DEVICE_UPID", "900"}}),
          Section(70003, 2, "Limits"),  // after a level-3 section: below the last level 1
-         Variable("Bool16", 303, "Switch"), Variable("EnumChild16", 304, "Option"), Variable("UInt64", 305, "Counter")});
+         Variable("Bool16", 303, "Switch"), Variable("EnumChild16", 304, "Option"),
+         Variable("UInt64", 305, "Counter")});
   ASSERT_EQ(Variables->DirCount(), 2);
   TDirItem* user = Variables->GetDirItem(0);
   TDirItem* motion = Variables->GetDirItem(1);
@@ -429,21 +430,27 @@ TEST_F(VariableServiceTest, EachFamilyWritesItsKeysOverTheTemplate) {
   word->SetAddrStr("00AB");
   using namespace std::string_literals;
   const std::pair<TVarItem*, std::string> cases[] = {
-      {ByDevice(900), "[D /Name '' /Address '' /Caption 'Brake' /Data '\0\0' /VarType 'Bool' /DisplayMode '' /Permission 85 "
-                      "/AddrUsage 5 /UPID 900 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
-      {ByDevice(301), "[D /Name '' /Address '' /Caption 'Mode' /Data '\0\0' /VarType 'EnumDir16' /DisplayMode 'SCALED' "
-                      "/Permission 85 /AddrUsage 5 /UPID 301 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
-      {ByDevice(302), "[D /Name '' /Address '' /Caption 'Label' /Data '\0\0\0\0' /VarType 'String' /DisplayMode '' "
-                      "/Permission 85 /AddrUsage 0 /UPID 302 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
-                      "/MaxSize 4 ] "s},
-      {ByDevice(303), "[D /Name '' /Address '' /Caption 'Speed' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
-                      "/Permission 85 /AddrUsage 5 /UPID 303 /UUID 7 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
-                      "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
-      {bit, "[D /Name '' /Address '0001:2345.3' /Caption 'Bit' /Data '\b\0' /VarType 'Bool16' /DisplayMode '' "
-            "/Permission 3 /AddrUsage 0 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
-      {word, "[D /Name '' /Address '00AB' /Caption 'Word' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
-             "/Permission 3 /AddrUsage 257 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
-             "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+      {ByDevice(900),
+       "[D /Name '' /Address '' /Caption 'Brake' /Data '\0\0' /VarType 'Bool' /DisplayMode '' /Permission 85 "
+       "/AddrUsage 5 /UPID 900 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(301),
+       "[D /Name '' /Address '' /Caption 'Mode' /Data '\0\0' /VarType 'EnumDir16' /DisplayMode 'SCALED' "
+       "/Permission 85 /AddrUsage 5 /UPID 301 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(302),
+       "[D /Name '' /Address '' /Caption 'Label' /Data '\0\0\0\0' /VarType 'String' /DisplayMode '' "
+       "/Permission 85 /AddrUsage 0 /UPID 302 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+       "/MaxSize 4 ] "s},
+      {ByDevice(303),
+       "[D /Name '' /Address '' /Caption 'Speed' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+       "/Permission 85 /AddrUsage 5 /UPID 303 /UUID 7 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+       "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+      {bit,
+       "[D /Name '' /Address '0001:2345.3' /Caption 'Bit' /Data '\b\0' /VarType 'Bool16' /DisplayMode '' "
+       "/Permission 3 /AddrUsage 0 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {word,
+       "[D /Name '' /Address '00AB' /Caption 'Word' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+       "/Permission 3 /AddrUsage 257 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+       "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
   };
   for (const auto& [item, text] : cases) EXPECT_EQ(Text(item->GetConfig().get()), text) << item->FCaption;
 }

@@ -125,7 +125,8 @@ class LoginDialogTest : public TalkServiceFixture, public test::TStorageEnvironm
     Dialog.reset();
     Dialog = std::make_unique<TDeviceLoginDialog>(*Server, Shell);
     TRef<TSLObject> settings(Sl(FileText(std::string(VT_DATA_DIR) + "/Archives/Config/Quorvel.ini")));
-    const auto& login = dynamic_cast<const TSLDictionary&>(*CheckedCast<TSLDictionary>(settings.get())->GetObjWithName(u"Login"));
+    const auto& login =
+        dynamic_cast<const TSLDictionary&>(*CheckedCast<TSLDictionary>(settings.get())->GetObjWithName(u"Login"));
     if (Config.empty()) {
       Dialog->Initialize(login, nullptr);
     } else {
@@ -397,7 +398,9 @@ TEST_F(LoginDialogTest, SerialPortsThatOpenNow) {
   ASSERT_EQ(other.Open(held.Path), 0);
   NewDialog();
   Dialog->show();
-  const auto listed = [&](const std::string& Path) { return Dialog->CbRSPort->findText(QString::fromStdString(Path)) >= 0; };
+  const auto listed = [&](const std::string& Path) {
+    return Dialog->CbRSPort->findText(QString::fromStdString(Path)) >= 0;
+  };
   EXPECT_TRUE(listed(free.Path));
   EXPECT_FALSE(listed(held.Path));
   ASSERT_NE(dynamic_cast<TRsDriver*>(Server->GetPortDriver(free.Path)), nullptr);
@@ -562,8 +565,8 @@ TEST_F(LoginDialogTest, LoginWithTheDialogsValues) {
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(port->BaudRate(), 57600u);
   EXPECT_EQ(GlobalBaudrate, 0u);
-  EXPECT_EQ(FramesIn(sim, "pty0"),
-            (std::vector<std::string>{"0F 00", "0F 02 00 08", "0F 02 00 08", "01", "30 48 1F 00 A2 20", "88 00 C5 0C"}));
+  EXPECT_EQ(FramesIn(sim, "pty0"), (std::vector<std::string>{"0F 00", "0F 02 00 08", "0F 02 00 08", "01",
+                                                             "30 48 1F 00 A2 20", "88 00 C5 0C"}));
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST_F(ScanFormsTest, ColoursImagesAndAddressTexts) {
   const auto colour = [&](int Line) { return Form->GetLine(Line).Panel->palette().color(QPalette::Window); };
   EXPECT_EQ(colour(0), QColor(192, 192, 192));
   EXPECT_EQ(colour(1), Form->palette().color(QPalette::Button));
-  const auto image = [&](int Line) { return Form->GetLine(Line).VirtImage->property("Image").toString().toStdString(); };
+  const auto image = [&](int Line) {
+    return Form->GetLine(Line).VirtImage->property("Image").toString().toStdString();
+  };
   EXPECT_EQ(image(0), "119_firmware_running_180");
   EXPECT_EQ(image(1), "121_firmware_error_180");
   EXPECT_EQ(image(2), "120_firmware_stopped_180");
@@ -219,7 +221,8 @@ TEST_F(ScanFormsTest, AdapterFormListsAdaptersAndWritesLoginConfig) {
   settings.AddIntKey("LoginConfig\\GroupSelEnabled", 1);
   settings.AddIntKey("LoginConfig\\GroupNumber", 12);
   TAdapterForm form(settings, 6);
-  TAdapterInfoList adapters = AdapterEntries({{"eth0", "192.168.1.10", "255.255.255.0"}, {"eth1", "10.0.0.7", "255.0.0.0"}});
+  TAdapterInfoList adapters =
+      AdapterEntries({{"eth0", "192.168.1.10", "255.255.255.0"}, {"eth1", "10.0.0.7", "255.0.0.0"}});
   form.ReadAdapters = [&](AnsiString&, TAdapterInfoList& List) { List = adapters; };
   form.UpdateAdapterList();
   auto* box = form.findChild<QComboBox*>("AdapterCbo");

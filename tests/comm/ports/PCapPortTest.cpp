@@ -121,7 +121,8 @@ TEST(AdapterList, TheSystemListHoldsLoopback) {
   TAdapterInfoList list{{"stale", "", "", "", ""}};
   Get_AdaptersInfo(error, list);
   EXPECT_EQ(error, "");
-  const auto lo = std::find_if(list.begin(), list.end(), [](const TAdapterInfo& a) { return a.Caption == "lo - 127.0.0.1"; });
+  const auto lo =
+      std::find_if(list.begin(), list.end(), [](const TAdapterInfo& a) { return a.Caption == "lo - 127.0.0.1"; });
   ASSERT_NE(lo, list.end());
   EXPECT_EQ(lo->BroadcastIP, "127.255.255.255");
 }

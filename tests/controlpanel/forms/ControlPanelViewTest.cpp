@@ -272,8 +272,9 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
     // The bottom band below the top one; the motion command panel after the panels shown.
     const QWidget* io = Form->IOPanels->IOForcePnl;
     EXPECT_EQ(Form->PanelMainBottom->y(), up(408));
-    EXPECT_EQ(Form->PanelMCIntf->x(), (io->isHidden() ? 0 : io->width()) +
-                                          (Form->IOPanels->SafetyPnl->isHidden() ? 0 : Form->IOPanels->SafetyPnl->width()));
+    EXPECT_EQ(Form->PanelMCIntf->x(),
+              (io->isHidden() ? 0 : io->width()) +
+                  (Form->IOPanels->SafetyPnl->isHidden() ? 0 : Form->IOPanels->SafetyPnl->width()));
     // Fonts: the page's and the bold flags' alike.
     EXPECT_DOUBLE_EQ(Form->CPanel->font().pointSizeF(), designPoints * s);
     EXPECT_DOUBLE_EQ(Form->CtrlFlag[3]->font().pointSizeF(), designPoints * s);
@@ -298,8 +299,8 @@ TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
     const QWidget *io = Form->IOPanels->IOForcePnl, *safety = Form->IOPanels->SafetyPnl;
     const int bottom = (io->isHidden() ? 0 : io->width()) + (safety->isHidden() ? 0 : safety->width()) + 720;
     const int width = std::max({top, bottom, box->viewport()->width()});
-    const int height =
-        std::max(408 + Form->PanelBottomTitle->height() + Form->IOPanels->SafetyPnl->height() + 60, box->viewport()->height());
+    const int height = std::max(408 + Form->PanelBottomTitle->height() + Form->IOPanels->SafetyPnl->height() + 60,
+                                box->viewport()->height());
     EXPECT_EQ(Form->CPanel->size(), QSize(width, height));
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), width - box->viewport()->width());
     EXPECT_EQ(box->verticalScrollBar()->maximum(), height - box->viewport()->height());

@@ -71,7 +71,8 @@ TEST_F(DashboardPageTest, ShowsTheDriveAndRecordsEveryGraph) {
   ASSERT_NE(OpenDashboard(sim), nullptr);
   EXPECT_FALSE(Form->MainScrollBox->isVisible());
   EXPECT_TRUE(Page->isVisible());
-  ASSERT_TRUE(StepUntil([&] { return Data().PosGraphValues.size() >= 3 && Header("ActuatorArticleLbl") != "---------"; }));
+  ASSERT_TRUE(
+      StepUntil([&] { return Data().PosGraphValues.size() >= 3 && Header("ActuatorArticleLbl") != "---------"; }));
   const auto timers = [&] {
     std::vector<std::string> active;
     for (const QTimer* timer : Page->findChildren<QTimer*>())

@@ -30,7 +30,9 @@ class IOPanelsTest : public ControlPanelViewFixture {
  protected:
   TIOPanels& Panels() const { return *Form->IOPanels; }
   // A drive of the six-IO tree 80h.
-  static std::vector<std::string> SixIO() { return {"--udp4", "--command-set=3", "--user-password=", "--parameter=0x0561,2,4,128"}; }
+  static std::vector<std::string> SixIO() {
+    return {"--udp4", "--command-set=3", "--user-password=", "--parameter=0x0561,2,4,128"};
+  }
   // The UPID browser once it is up and positioned; none when it does not come.
   QDialog* ShownBrowser() {
     QDialog* dialog = nullptr;

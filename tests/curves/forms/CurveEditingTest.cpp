@@ -129,7 +129,8 @@ TEST_F(CurveEditingTest, AFileAnotherProcessHoldsLockedCreatesNothing) {
   EXPECT_EQ(curve, nullptr);
   EXPECT_EQ(service->GetNumberOfHelpCurves(), 0);
   ASSERT_FALSE(Messages.empty());
-  EXPECT_EQ(Messages.back(), "File: " + OpenFile + " is already open by an other program! Please close it and than start again.");
+  EXPECT_EQ(Messages.back(),
+            "File: " + OpenFile + " is already open by an other program! Please close it and than start again.");
   // Once the other program let go, the file is read.
   EXPECT_NE(FromFile(*service), nullptr);
 }

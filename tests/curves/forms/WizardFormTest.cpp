@@ -28,7 +28,12 @@ TEST_F(WizardFormTest, PagesAndCaptionsFollowTheCurveAndItsWizard) {
     std::vector<const char*> Pages;  // the page names as Next goes through them
     const char* Finish;              // the Next caption on the last page
   } cases[] = {
-      {"new sine", true, false, "Sine", {"CurveTypeTbs", "WizardDataTbs", "WizardInfoTbs", "NoOfSetPointsTbs"}, "Finish"},
+      {"new sine",
+       true,
+       false,
+       "Sine",
+       {"CurveTypeTbs", "WizardDataTbs", "WizardInfoTbs", "NoOfSetPointsTbs"},
+       "Finish"},
       {"new manual", true, false, "Manual", {"CurveTypeTbs", "WizardDataTbs"}, "Finish"},
       {"edit manual", false, false, nullptr, {"WizardDataTbs"}, "Finish"},
       {"edit sine", false, false, "Sine", {"WizardDataTbs", "WizardInfoTbs", "NoOfSetPointsTbs"}, "Finish"},

@@ -174,7 +174,8 @@ TEST_F(LoginWindows, TheDownloadInstallsEachReleaseOnceAndSaysWhetherAllWereFoun
       EXPECT_FALSE(form->DownLoadPanel->isVisible());
       EXPECT_EQ(form->Label1->text().startsWith("Download of the compatible version was successful."), c.found);
       if (!c.found) {
-        EXPECT_TRUE(form->Label1->text().endsWith("with the version 4.1 to login.")) << form->Label1->text().toStdString();
+        EXPECT_TRUE(form->Label1->text().endsWith("with the version 4.1 to login."))
+            << form->Label1->text().toStdString();
       }
       form->Button2->click();
     });

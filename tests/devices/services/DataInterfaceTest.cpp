@@ -25,7 +25,8 @@ class DataInterfaceTest : public DeviceTest {
     DeviceTest::SetUp();
     DeviceManager()->RegisterServiceClass("ModuleService", DeviceServiceClassOf<TModuleService>());
     TDevice* device = NewDevice({});
-    Module = static_cast<TModuleService*>(device->CreateService("ModuleService", test::NamedSettings(u"ModuleService").get()));
+    Module = static_cast<TModuleService*>(
+        device->CreateService("ModuleService", test::NamedSettings(u"ModuleService").get()));
     Module->RegisterDataInterface(&Parameters);
     Module->RegisterDataInterface(&Variables);
   }
@@ -133,8 +134,8 @@ TEST_F(DataInterfaceTest, AbortedImportAndUnknownItems) {
   Parameters.AbortIn = dcPrepareImport;
   Parameters.Module = Module;
   RunLoad();
-  EXPECT_EQ(Journal,
-            (std::vector<std::string>{"Parameters 4", "Variables 4", "Parameters 5 Servo", "Parameters 7", "Variables 7"}));
+  EXPECT_EQ(Journal, (std::vector<std::string>{"Parameters 4", "Variables 4", "Parameters 5 Servo", "Parameters 7",
+                                               "Variables 7"}));
   EXPECT_TRUE(Logged("no data interface found for type with name 'Curves'"));
 }
 

@@ -64,8 +64,8 @@ TEST_F(DeviceActorTest, JobsRunOneAfterTheOtherInOrder) {
   EXPECT_EQ(Answers, (std::vector<std::string>{"write 0 1 after 1", "read 0 4660 2", "flash 0 3 after 3",
                                                "erase 0 4 after 4", "start 0 5 after 5", "reset 0 7 after 7"}));
   // The start address stays in the job.
-  EXPECT_EQ(NewFrames(), (std::vector<std::string>{"11 00 20 00 34 12", "10 00 20 00", "12 00 30 00 78 56", "23 00 30 00", "20",
-                                                   "21", "22"}));
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{"11 00 20 00 34 12", "10 00 20 00", "12 00 30 00 78 56",
+                                                   "23 00 30 00", "20", "21", "22"}));
 }
 
 // With room for 100 jobs, the 101st is refused while the first is on the way; a failed

@@ -107,7 +107,8 @@ TEST_F(InfoNodesTest, ReadsNodesInBlocksOfTheLargestAnswer) {
     const auto at = std::find_if(reads.begin(), reads.end(), [](const auto& r) { return r.second == 4; });
     ASSERT_TRUE(at - reads.begin() >= 2);
     const std::uint32_t a = (at - 2)->first;
-    EXPECT_EQ(std::vector(at - 2, at + 1), (std::vector<std::pair<std::uint32_t, int>>{{a, 48}, {a + 24, 48}, {a + 48, 4}}));
+    EXPECT_EQ(std::vector(at - 2, at + 1),
+              (std::vector<std::pair<std::uint32_t, int>>{{a, 48}, {a + 24, 48}, {a + 48, 4}}));
 
     const TInfoNodeItem* short40 = list.GetItem(5);
     EXPECT_EQ(short40->GetFileType(), 5);

@@ -232,7 +232,8 @@ TEST_F(MultiValueReaderTest, CyclicRoundRobinAndOneWayFirst) {
   const std::size_t before = Variables->Reads.size();
   Reader->AddOneWayList(c);
   ASSERT_TRUE(StepUntil([&] { return Variables->Reads.size() >= before + 2; }));
-  const auto at = std::find(Variables->Reads.begin() + static_cast<std::ptrdiff_t>(before), Variables->Reads.end(), "C");
+  const auto at =
+      std::find(Variables->Reads.begin() + static_cast<std::ptrdiff_t>(before), Variables->Reads.end(), "C");
   ASSERT_NE(at, Variables->Reads.end());
   EXPECT_LE(at - Variables->Reads.begin(), static_cast<std::ptrdiff_t>(before + 1));
   EXPECT_EQ(std::count(Variables->Reads.begin(), Variables->Reads.end(), ControlPanelSection), 0);

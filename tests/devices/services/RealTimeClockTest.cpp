@@ -68,7 +68,8 @@ class RealTimeClockTest : public TalkServiceFixture {
     device->CreateService("ModuleService", test::NamedSettings(u"StandIn").get());
     if (Complete) device->CreateService("ParameterService", test::NamedSettings(u"StandIn").get());
     device->CreateService("StatusService", test::NamedSettings(u"StatusService").get());
-    auto* clock = static_cast<TRTCService*>(device->CreateService("RTCService", test::NamedSettings(u"RTCService").get()));
+    auto* clock =
+        static_cast<TRTCService*>(device->CreateService("RTCService", test::NamedSettings(u"RTCService").get()));
     device->StartUpServices([](TDevice*) {});
     EXPECT_TRUE(StepUntil([&] { return device->State() == dstStarted || device->State() == dstError; }));
     return clock;

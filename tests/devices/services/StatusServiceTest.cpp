@@ -91,8 +91,10 @@ class StatusServiceTest : public TalkServiceFixture {
       Sender->Device()->ServiceStatusChange(Sender, Status);
     };
     Device->InterfaceType = Link.Port.starts_with("ETH") ? ifEthernet : ifRS232;
-    if (WithModule) Module = static_cast<FixtureModule*>(Device->CreateService("ModuleService", Named(u"FixtureModule").get()));
-    Parameters = static_cast<FixtureParameters*>(Device->CreateService("ParameterService", Named(u"FixtureParameters").get()));
+    if (WithModule)
+      Module = static_cast<FixtureModule*>(Device->CreateService("ModuleService", Named(u"FixtureModule").get()));
+    Parameters =
+        static_cast<FixtureParameters*>(Device->CreateService("ParameterService", Named(u"FixtureParameters").get()));
     Status = static_cast<TStatusService*>(Device->CreateService("StatusService", Named(u"StatusService").get()));
     return Status;
   }
@@ -274,7 +276,8 @@ TEST_F(StatusServiceTest, DriveCommands) {
   ASSERT_TRUE(StepUntil([&] { return Status->MainState() == 0x8000u; }));
   Status->StartDevice();
   ASSERT_TRUE(StepUntil([&] { return !Messages.empty(); }));
-  EXPECT_EQ(Messages[0], "There is no executable firmware on the drive!\rInstall a firmware before you start the drive.");
+  EXPECT_EQ(Messages[0],
+            "There is no executable firmware on the drive!\rInstall a firmware before you start the drive.");
   EXPECT_TRUE(Logged("There is not executable firmware on the drive!"));
   Module->StartAddress = "00104000";
   Status->StartDevice();
@@ -320,7 +323,8 @@ TEST_F(StatusServiceTest, SwappedDriveAsksAndGoesOfflineWithoutLogout) {
     const std::string link = c.serial ? sim.Ptys()[0] + ": " : "IP Address: 127.0.0.1: ";
     EXPECT_EQ(Dialogs[0], link + "Device has changed! Please reconnect the original device.");
     EXPECT_FALSE(Status->GetOnline());
-    EXPECT_TRUE(StepUntil([&] { return Image() == DeviceImage && !LinkOpen(Device->Sibling<TBasicTalkService>("TalkService")); }));
+    EXPECT_TRUE(StepUntil(
+        [&] { return Image() == DeviceImage && !LinkOpen(Device->Sibling<TBasicTalkService>("TalkService")); }));
     const auto frames = Frames(sim);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "02"), 0) << "logged out";
   }

@@ -101,7 +101,8 @@ TEST_F(TreeFileSearchTest, SearchTable) {
     SCOPED_TRACE(WideToUtf8(c.tree));
     EXPECT_EQ(search.Search(c.tree), c.hit);
     std::vector<fs::path> files;
-    for (const WideString& f : search.IniFilesList()) files.push_back(fs::path(WideToPath(f)).lexically_relative(Folder.Path()));
+    for (const WideString& f : search.IniFilesList())
+      files.push_back(fs::path(WideToPath(f)).lexically_relative(Folder.Path()));
     EXPECT_EQ(files, c.files);
   }
 }

@@ -37,19 +37,23 @@ std::string Definition(const std::string& MoreValues, const std::string& Pages =
          "    /ENumDef [A [D /Value 7 /Caption 'SL 7' /OnSelect [A]] [D /Value 8 /Caption 'SL 8' /OnSelect [A]]"
          "    [D /Value 4294901761 /Caption 'Own slider' /OnSelect [A]]]]"
          " [D /Name 'Slider_Direction' /TreeUPID 4143 /Type 'ENUM' /DefValue 0 /Caption 'Slider direction'"
-         "    /ENumDef [A [D /Value 0 /Caption 'Regular' /OnSelect [A]] [D /Value 1 /Caption 'Reversed' /OnSelect [A]]]]"
+         "    /ENumDef [A [D /Value 0 /Caption 'Regular' /OnSelect [A]] [D /Value 1 /Caption 'Reversed' /OnSelect "
+         "[A]]]]"
          " [D /Name 'MotSen_Count_Direction' /TreeUPID 4116 /Type 'ENUM' /DefValue 1 /Caption 'Count direction'"
          "    /ENumDef [A [D /Value 0 /Caption 'Down' /OnSelect [A]] [D /Value 1 /Caption 'Up' /OnSelect [A]]]]"
          " [D /Name 'BearingType' /TreeUPID 4141 /Type 'ENUM' /DefValue 1"
          "    /ENumDef [A [D /Value 0 /Caption 'None' /OnSelect [A]] [D /Value 1 /Caption 'Bearing' /OnSelect [A]]]]"
-         " [D /Name 'BearingLength' /TreeUPID 65205 /Type 'DOUBLE' /DefValue 0.0 /DefValueIfNotInTree 0.0 /MinValue 0.0 /MaxValue 1000.0]"
+         " [D /Name 'BearingLength' /TreeUPID 65205 /Type 'DOUBLE' /DefValue 0.0 /DefValueIfNotInTree 0.0 /MinValue "
+         "0.0 /MaxValue 1000.0]"
          " [D /Name 'MovedPart_Length' /TreeUPID 65207 /Type 'DOUBLE' /DefValue 0.05 /DefValueIfNotInTree 0.05"
          "    /MinValue 0.01 /MaxValue 1.0]"
          " [D /Name 'MovedPart_Mass' /TreeUPID 65208 /Type 'DOUBLE' /DefValue 0.2 /DefValueIfNotInTree 0.2"
          "    /MinValue 0.001 /MaxValue 10.0]"
-         " [D /Name 'Force_Constant' /TreeUPID 65206 /Type 'DOUBLE' /DefValue 1.0 /DefValueIfNotInTree 1.0 /MinValue 0.0 /MaxValue 1000.0]"
+         " [D /Name 'Force_Constant' /TreeUPID 65206 /Type 'DOUBLE' /DefValue 1.0 /DefValueIfNotInTree 1.0 /MinValue "
+         "0.0 /MaxValue 1000.0]"
          "]"
-         "/WizardPages [A " + Pages + " [D /PageID 2 /PageInfo [A]]]";
+         "/WizardPages [A " +
+         Pages + " [D /PageID 2 /PageInfo [A]]]";
 }
 
 class ActuatorSelectionPageTest : public WizardWindowFixture {

@@ -217,7 +217,8 @@ TEST_F(ExtendedAndSensorPagesTest, ANumberTakesItsBoundsAndRefusesOneStepBeyond)
   auto& entry = Entry<TWizParDouble>(0);
   const TDeviceUnit& unit = Manager->UnitService()->GetUnitWithUUID(entry.FUUID);
   const auto text = [&](std::int64_t Raw) {
-    return AnsiToQString(unit.IntToValStr(Raw, Dialog->LocalUnitSystem, entry.GetUPIDFactor(), true, DisplayRounding()));
+    return AnsiToQString(
+        unit.IntToValStr(Raw, Dialog->LocalUnitSystem, entry.GetUPIDFactor(), true, DisplayRounding()));
   };
   const std::int64_t lo = unit.ValToInt(entry.FMinValue, usSI), hi = unit.ValToInt(entry.FMaxValue, usSI);
   auto* edit = Find<QLineEdit>("ExtPar_ValueEdt");
@@ -329,7 +330,8 @@ TEST_F(ExtendedAndSensorPagesTest, TheSensorPageShowsItsTextsAndLaysOutItsBlocks
   ASSERT_EQ(Dialog->PageControl->currentWidget(), Dialog->Sheet("tsForceAndTorqueSensSettings"));
   for (const auto& [label, key] :
        {std::pair{"InstalledSensLbl", u"MotWiz_InstalledSensor"}, std::pair{"SpeedLimiterLbl", u"MotWiz_SpeedLimiter"},
-        std::pair{"QJ4Par1NameLbl", u"MotWiz_SpeedFilter"}, std::pair{"ForceContrlInfoLbl", u"MotWiz_ForceControlInfo"}})
+        std::pair{"QJ4Par1NameLbl", u"MotWiz_SpeedFilter"},
+        std::pair{"ForceContrlInfoLbl", u"MotWiz_ForceControlInfo"}})
     EXPECT_EQ(TextOf(label), KeyText(key)) << label;
   EXPECT_EQ(Find<QComboBox>("InstalledSensorCmbBox")->count(), 2);
   // Protocol 0x80: the drive's measurand parameter says force (0).

@@ -42,7 +42,9 @@ std::string Enum(const std::string& Name, int UPID, std::initializer_list<int> V
 }
 
 std::string Double(const std::string& Name, int UPID, double Default, double Min = -1e9, double Max = 1e9) {
-  const auto text = [](double v) { return FloatToStr(v).find_first_of(".E") == std::string::npos ? FloatToStr(v) + ".0" : FloatToStr(v); };
+  const auto text = [](double v) {
+    return FloatToStr(v).find_first_of(".E") == std::string::npos ? FloatToStr(v) + ".0" : FloatToStr(v);
+  };
   return " [D /Name '" + Name + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " + text(Default) +
          " /DefValueIfNotInTree " + text(Default) + " /MinValue " + text(Min) + " /MaxValue " + text(Max) +
          " /Caption '" + Name + "']";
@@ -410,7 +412,8 @@ TEST_F(PageKindsTest, PresetsOnlyForTheFamiliesThatHaveThem) {
     EXPECT_TRUE(Shown("StiffBtn")) << type;
     EXPECT_TRUE(Shown("NoiseFilterChkBox")) << type;
   }
-  EXPECT_TRUE(Find<QLabel>("FF_Soft_Info")->text().startsWith("(P=")) << Find<QLabel>("FF_Soft_Info")->text().toStdString();
+  EXPECT_TRUE(Find<QLabel>("FF_Soft_Info")->text().startsWith("(P="))
+      << Find<QLabel>("FF_Soft_Info")->text().toStdString();
   EXPECT_NE(Find<QLabel>("FF_Soft_Info")->text(), Find<QLabel>("FF_Stiff_Info")->text());
   KeepScreenshot(Dialog.get(), "MotorWizard_PositionController");
 }
@@ -547,7 +550,8 @@ TEST_F(PageKindsTest, LoadPageWithoutPictureAndTheFixedLoadFamily) {
   EXPECT_EQ(Dialog->FFSetupPictureindex, 9999);
   Set("Actuator_Type", 31);
   Show();
-  for (const char* name : {"ForceDirectionCbo", "AddLoadEdit", "ViscousFrictionEdit"}) EXPECT_FALSE(Find(name)->isEnabled()) << name;
+  for (const char* name : {"ForceDirectionCbo", "AddLoadEdit", "ViscousFrictionEdit"})
+    EXPECT_FALSE(Find(name)->isEnabled()) << name;
   // The orientation buttons set the angle.
   Find<QToolButton>("UpBtn")->click();
   EXPECT_DOUBLE_EQ(dynamic_cast<TWizParDouble&>(*Manager->GetWizParWithName("Orientation")).FRuleValue,

@@ -113,7 +113,8 @@ TEST_F(GraphCursors, ATypedTimeSnapsToASample) {
   EXPECT_EQ(Boxes, (std::vector<std::string>{"'12,x' is not a valid floating point value"}));
   // The cursor's time back, selected for another try.
   EXPECT_TRUE(Find<QLineEdit>("SetCursor2Pos")->hasSelectedText());
-  EXPECT_EQ(Find<QLineEdit>("SetCursor2Pos")->text().toStdString(), FormatSettingNumber(Client->FCursor2TimePosition, 1));
+  EXPECT_EQ(Find<QLineEdit>("SetCursor2Pos")->text().toStdString(),
+            FormatSettingNumber(Client->FCursor2TimePosition, 1));
   EXPECT_TRUE(Client->FCursor2Enable);
   Type("SetCursor2Pos", "12,x", false);
   EXPECT_FALSE(Client->FCursor2Enable);
@@ -221,7 +222,8 @@ TEST_F(GraphCursors, TheSettingsBoxHasAColumnForEachCursorText) {
   ASSERT_GT(print.Count(), 0);
   const TParameterService* parameters = Service->ParameterService();
   const std::string entry = "(" + print.ParameterInfoText(parameters, 0, 1) + ", " +
-                            print.ParameterInfoText(parameters, 0, 2) + ", " + print.ParameterInfoText(parameters, 0, 3) + ")";
+                            print.ParameterInfoText(parameters, 0, 2) + ", " +
+                            print.ParameterInfoText(parameters, 0, 3) + ")";
   const auto list = std::find_if(lines.begin(), lines.end(), [](const std::string& Line) {
     return Line.rfind("(Parameter Caption, UPID, Value):", 0) == 0;
   });

@@ -107,7 +107,8 @@ TEST_F(GraphPrint, APrinterThatCannotStartShowsTheErrorAndPrintsNothing) {
   EXPECT_TRUE(handled);
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349"}));
   EXPECT_FALSE(std::filesystem::exists(pdf));
-  EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight), screenPlot);
+  EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight),
+            screenPlot);
   EXPECT_EQ(View->PrintDoc.get(), nullptr);
 }
 
@@ -146,7 +147,8 @@ TEST_F(GraphPrint, ReportRowsFormatsAndEmptyPrintList) {
   EXPECT_TRUE(Has(headLine, "UPID") && Has(headLine, "Value")) << headLine;
   EXPECT_EQ(text.find_first_not_of(" \n\f", text.find('\n', heads)), std::string::npos) << text;
   // The screen plot is as it was.
-  EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight), screenPlot);
+  EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight),
+            screenPlot);
   EXPECT_EQ(View->PrintDoc.get(), nullptr);
 }
 

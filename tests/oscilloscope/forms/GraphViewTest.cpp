@@ -93,7 +93,8 @@ TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
   // The channels that are on have their graphs and buttons; the others none.
   for (int i = 0; i < 8; ++i) {
     const bool on = client.FActGeneralSettings->GetChannelSettings(i).FChannelOn;
-    EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible) << i;
+    EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible)
+        << i;
     EXPECT_EQ(Find<QToolButton>(("Ch" + std::to_string(i + 1) + "EnableBtn").c_str())->isEnabled(), on) << i;
   }
   // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
@@ -351,9 +352,10 @@ TEST_F(GraphView, VariablesOfSoftwareThatStandsAreWarnedOfBeforeAStart) {
   settings.GetChannelSettings(1).FVarMasterUPID = 0x1EFF;
   settings.GetTriggerSettings(0).FVarMasterUPID = 0x2005;
   view->CheckSettings();
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "warning: MC software is not running but there are MC variables in the oscilloscope",
-                          "warning: Interface software is not running but there is a interface variable in the trigger"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "warning: MC software is not running but there are MC variables in the oscilloscope",
+                "warning: Interface software is not running but there is a interface variable in the trigger"}));
   warnings.clear();
   settings.GetChannelSettings(0).FVarMasterUPID = 0x1000;
   settings.GetTriggerSettings(0).FVarMasterUPID = 0x2EFF;
@@ -396,7 +398,8 @@ TEST_F(GraphView, AxesTakeTheirSidesAndTheTimeAxisFitsTheRecording) {
     }
     view->UpdateDisplayInfo();
     for (int i = 0; i < 4; ++i)
-      if (view->GetChanDataViews(i).FGraph->FVisible) sides.push_back(view->GetChanDataViews(i).FGraph->FVertAxis->FStyle);
+      if (view->GetChanDataViews(i).FGraph->FVisible)
+        sides.push_back(view->GetChanDataViews(i).FGraph->FVertAxis->FStyle);
     EXPECT_EQ(sides, c.Sides);
   }
   client.FStartTime = 0;

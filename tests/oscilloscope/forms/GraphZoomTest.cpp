@@ -78,7 +78,8 @@ TEST_F(GraphZoom, TheRectangleZoomsTheAxesToItsEdges) {
   EXPECT_EQ(Value(0).FSpaceValue, valueSpan);
 
   const QPoint from = grid.topLeft() + QPoint(grid.width() / 4, grid.height() / 4);
-  const double startAt = Time().LcToPcX(View->ViewControl->GetPxToLogX(from.x()) - View->Document->GetBodyTextBox()->FLeft);
+  const double startAt =
+      Time().LcToPcX(View->ViewControl->GetPxToLogX(from.x()) - View->Document->GetBodyTextBox()->FLeft);
   Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
   Mouse(QEvent::MouseMove, grid.bottomRight() + QPoint(300, 300), Qt::LeftButton);
   const QRubberBand* band = View->ViewControl->findChild<QRubberBand*>("ZoomBand");

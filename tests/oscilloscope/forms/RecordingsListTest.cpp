@@ -57,7 +57,8 @@ class RecordingsList : public GraphViewFixture {
   }
   std::vector<std::string> RowNames() const {
     std::vector<std::string> names;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) names.push_back(List()->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < List()->topLevelItemCount(); ++i)
+      names.push_back(List()->topLevelItem(i)->text(0).toStdString());
     return names;
   }
   void SelectRows(std::initializer_list<int> Rows) {
@@ -151,7 +152,8 @@ TEST_F(RecordingsList, ARunningRecordingIsNotRemoved) {
   TOsciClient* waiting = WaitingRecording();
   ASSERT_NE(waiting, nullptr);
   waiting->Start();
-  ASSERT_TRUE(StepUntil([&] { return waiting->IsCurrentClient() && Service->GetWorkState() == TOsciService::wsWaitEndOfSamp; }));
+  ASSERT_TRUE(StepUntil(
+      [&] { return waiting->IsCurrentClient() && Service->GetWorkState() == TOsciService::wsWaitEndOfSamp; }));
   Steps(4);
   QApplication::processEvents();
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"Default", "Temperature", "Waiting"}));
@@ -212,7 +214,8 @@ TEST_F(RecordingsList, SlowSecondClickRenamesDoubleClickOpensTheGraph) {
   EXPECT_FALSE(view->EditFlag);
   auto* graph = dynamic_cast<TOsciGraphView*>(Host->FormList.back().get());
   ASSERT_NE(Host->CurrentView, nullptr);
-  EXPECT_EQ(Host->Entries->GetPathStr(), "Project:\\\\" + Service->Device()->GetDevicePath() + "\\Oscilloscopes\\Default");
+  EXPECT_EQ(Host->Entries->GetPathStr(),
+            "Project:\\\\" + Service->Device()->GetDevicePath() + "\\Oscilloscopes\\Default");
   (void)graph;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }

@@ -343,7 +343,8 @@ TEST_F(SettingsDialog, MathRowsOfferTheOtherChannelsOrTheRecordings) {
     std::vector<std::string> names;
     for (int i = 0; i < Service->GetClientsCount(); ++i) names.push_back(Service->GetClient(i)->FName);
     EXPECT_EQ(items("MathChannel1Cbo3"), names);
-    EXPECT_EQ(items("MathChannel2Cbo3"), (std::vector<std::string>{"Channel 1", "Channel 2", "Channel 3", "Channel 4"}));
+    EXPECT_EQ(items("MathChannel2Cbo3"),
+              (std::vector<std::string>{"Channel 1", "Channel 2", "Channel 3", "Channel 4"}));
     EXPECT_EQ(dialog.FSettings->GetChannelSettings(2).FMathChannel1, 0);
     EXPECT_EQ(dialog.FSettings->GetChannelSettings(2).FMathFunction, 3);
     KeepScreenshot(&dialog, "osci_math_rows");

@@ -93,7 +93,9 @@ TEST_F(StatisticsView, TheGraphOpensTheFiguresBetweenItsCursors) {
   TOsci_Info_Wnd& window = Osci_Info_Wnd();
   ASSERT_TRUE(window.isVisible());
   EXPECT_FALSE(window.WarningLbl->isVisible());
-  const auto label = [&](const std::string& Name) { return window.findChild<QLabel*>(Name.c_str())->text().toStdString(); };
+  const auto label = [&](const std::string& Name) {
+    return window.findChild<QLabel*>(Name.c_str())->text().toStdString();
+  };
   int shown = 0;
   for (int c = 0; c < Service->GetNumOfChan(); ++c) {
     SCOPED_TRACE(c);

@@ -85,8 +85,8 @@ TEST_F(ParameterFoldersView, FoldersPerUserLevel) {
 // A radio directory is a folder of the tree too; its options and other parameters are not.
 TEST_F(ParameterFoldersView, RadioDirectoriesAreFolders) {
   LoadSmallTree();
-  Load({Record("Directory", 9, 1, "Brakes"), Record("RadioDir16", 6, 2, "Brake", {{"DefValue", "0"}}), Record("RadioChild", 7, 3, "Off", {{"ChildValue", "0"}}),
-        Record("Bool", 8, 2, "Enabled", {{"DefValue", "0"}})},
+  Load({Record("Directory", 9, 1, "Brakes"), Record("RadioDir16", 6, 2, "Brake", {{"DefValue", "0"}}),
+        Record("RadioChild", 7, 3, "Off", {{"ChildValue", "0"}}), Record("Bool", 8, 2, "Enabled", {{"DefValue", "0"}})},
        "", "Radio");
   ASSERT_TRUE(Shown.empty()) << Shown.front();
   EXPECT_EQ(FoldersFor(u"DEVELOPER"), "Parameters(Motion(Limits),Developer,Brakes(Brake))");
@@ -113,14 +113,24 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
     const char* folders;
     const char* shot;
   } levels[] = {
-      {u"GUEST", "Parameters(System(Identification,Correction tables,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module,"
-                 "Control panel,Correction tables,IO configuration),Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
-      {u"SERVICE", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Service(Fan mode),"
-                   "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,"
-                   "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
-      {u"DEVELOPER", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Developer,"
-                     "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,"
-                     "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
+      {u"GUEST",
+       "Parameters(System(Identification,Correction tables,Axis label),Motion(Limits,Position(Master "
+       "source),Monitor,Homing mode,Module,"
+       "Control panel,Correction tables,IO configuration),Ethernet,Servo(Current,Servo label,Commutation))",
+       "parameter_folders_guest"},
+      {u"SERVICE",
+       "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Service(Fan mode),"
+       "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing "
+       "mode,Rotary,Module,Motor,"
+       "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo label,Commutation))",
+       "parameter_folders_service"},
+      {u"DEVELOPER",
+       "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Developer,"
+       "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing "
+       "mode,Rotary,Module,Motor,"
+       "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo "
+       "label,Commutation),Diagnostics)",
+       "parameter_folders_developer"},
   };
   Tree->resize(320, 400);
   // Shown for every level, as by a profile whose "Visible" is true; the drive's guest

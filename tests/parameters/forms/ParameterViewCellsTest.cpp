@@ -230,8 +230,9 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
   // Images: a Boolean not writable while running, drawn from the commander's list; the
   // Boolean row has the list's focus mark, the selection stays where it was.
   EXPECT_EQ(Row("Enable")->data(0, F::ImageIndexRole).toInt(), 212);
-  EXPECT_EQ(Row("Enable")->icon(F::colName).pixmap(16).toImage(),
-            DeviceManager()->ModelManager().ImageList()->Image(212).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  EXPECT_EQ(
+      Row("Enable")->icon(F::colName).pixmap(16).toImage(),
+      DeviceManager()->ModelManager().ImageList()->Image(212).convertToFormat(QImage::Format_ARGB32_Premultiplied));
   EXPECT_TRUE(Row("Position")->icon(F::colName).isNull());
   EXPECT_EQ(Form->ListView->currentItem(), Row("Enable"));
   // An enumeration's RAM value is shown once it was read, not before.

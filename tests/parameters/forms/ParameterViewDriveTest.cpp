@@ -177,7 +177,8 @@ TEST_F(ParameterViewOnDrive, ValuesTheDriveCannotTakeAreRefused) {
 
   Device->SetDeviceType(dtConnectionLost);
   Form->ModifyParameterValue(service->FindParameter(4660), "1");
-  EXPECT_EQ(Shown.back(), "Parameter 'Position window' (UPID 1234h) was not written: the connection to the drive is lost");
+  EXPECT_EQ(Shown.back(),
+            "Parameter 'Position window' (UPID 1234h) was not written: the connection to the drive is lost");
   EXPECT_EQ(Form->FModifyParameter, nullptr);
   Steps(20);
   EXPECT_EQ(DriveValue(sim, 0x1234), "02 01");

@@ -64,7 +64,9 @@ class ParameterWizardForm : public ParameterTreeTest {
                    {"MinValue", "0"}, {"MaxValue", "1000"}, {"DefValue", "5"},
                    {"WizardUPIDList", List.empty() ? "" : "[A " + List + "]"}});
   }
-  static std::string Folder() { return Record("Directory", 0x10000, 1, "Setup", {{"Permission", "255"}, {"AddrUsage", "0"}}); }
+  static std::string Folder() {
+    return Record("Directory", 0x10000, 1, "Setup", {{"Permission", "255"}, {"AddrUsage", "0"}});
+  }
 
   // Walks the shown wizard: Steps is a text of '>' (Forward) and '<' (Backward); the
   // captions shown, the start's first.
@@ -81,7 +83,8 @@ class ParameterWizardForm : public ParameterTreeTest {
         button->click();
         name();
       }
-      Enabled = {form->findChild<QToolButton*>("Backward")->isEnabled(), form->findChild<QToolButton*>("Forward")->isEnabled()};
+      Enabled = {form->findChild<QToolButton*>("Backward")->isEnabled(),
+                 form->findChild<QToolButton*>("Forward")->isEnabled()};
       Sequence.clear();
       for (const auto& [key, step] : form->FVisitedParList) Sequence.push_back(step.Parameter->Caption());
       Keys.clear();
@@ -140,12 +143,19 @@ TEST_F(ParameterWizardForm, ANamedParameterMovesUp) {
 TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
   Load({Folder(), Number(100, "Length"), Number(101, "Unread"),
         Record("UInt16", 104, 2, "Mask",
-               {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'HEX'"}, {"UUID", "1"},
-                {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}}),
-        Record("RadioDir32", 102, 2, "Mode", {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'SCALED'"}, {"DefValue", "0"}}),
+               {{"Permission", "255"},
+                {"AddrUsage", "15"},
+                {"DisplayMode", "'HEX'"},
+                {"UUID", "1"},
+                {"MinValue", "0"},
+                {"MaxValue", "65535"},
+                {"DefValue", "0"}}),
+        Record("RadioDir32", 102, 2, "Mode",
+               {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'SCALED'"}, {"DefValue", "0"}}),
         Record("RadioChild32", 110, 3, "Manual", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "0"}}),
         Record("RadioChild32", 111, 3, "Auto", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "1"}}),
-        Record("EnumDir8", 103, 2, "Speed", {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'SCALED'"}, {"DefValue", "0"}}),
+        Record("EnumDir8", 103, 2, "Speed",
+               {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'SCALED'"}, {"DefValue", "0"}}),
         Record("EnumChild8", 112, 3, "Slow", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "0"}}),
         Record("EnumChild8", 113, 3, "Fast", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "7"}})},
        LengthUnit);
@@ -184,7 +194,8 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
       EXPECT_EQ(form->ValueComboBox->isVisible(), c.list);
       EXPECT_EQ(form->ValueEdit->isVisible(), !c.list);
       std::vector<std::string> entries;
-      for (int i = 0; i < form->ValueComboBox->count(); ++i) entries.push_back(form->ValueComboBox->itemText(i).toStdString());
+      for (int i = 0; i < form->ValueComboBox->count(); ++i)
+        entries.push_back(form->ValueComboBox->itemText(i).toStdString());
       EXPECT_EQ(entries, c.entries);
       if (c.list) {
         EXPECT_EQ(form->ValueComboBox->currentText().toStdString(), c.shown);

@@ -225,7 +225,8 @@ TEST_F(BatchedParameterRead, ListsFillToTheBudgetAndTheFrame) {
       sizes.push_back((frame.size() + 1) / 3 / 2 - 1);
     }
     EXPECT_EQ(sizes, c.lists);
-    EXPECT_EQ(frames.front(), ListFrame(GetModeROMList, std::vector<std::int32_t>(upids.begin(), upids.begin() + c.lists[0])));
+    EXPECT_EQ(frames.front(),
+              ListFrame(GetModeROMList, std::vector<std::int32_t>(upids.begin(), upids.begin() + c.lists[0])));
     for (const std::int32_t upid : upids) EXPECT_EQ(Find(upid)->GetIntValue(), upid & 0x7F) << upid;
     StopDevice(device);
   }

@@ -83,7 +83,8 @@ class DefaultParametersTest : public ParameterWorkList {
   }
   // The rotary defaults' frames, which come before the reread.
   static std::vector<std::string> Rotary(const std::vector<std::string>& Frames) {
-    const auto end = std::find_if(Frames.begin(), Frames.end(), [](const std::string& f) { return f.starts_with("88"); });
+    const auto end =
+        std::find_if(Frames.begin(), Frames.end(), [](const std::string& f) { return f.starts_with("88"); });
     return {Frames.begin(), end};
   }
 };

@@ -88,11 +88,12 @@ TEST_F(ParameterService, NodesThatFailToBuild) {
   Load({Record("Directory", 5, 1, "NoPermission", {{"Permission", ""}})}, "", "Third");
   Load({Record("Xyz", 6, 1, "Unknown")}, "", "Fourth");
   Load({Record("Directory", 7, 1, "BadFlag", {{"UseVFlag", "'Missing'"}})}, "", "Fifth");
-  EXPECT_EQ(Shown, (std::vector<std::string>{"TSLRecord.GetObjWithName: object with name 'Value' not found",
-                                             "TSLRecord.GetObjWithName: object with name 'DefValue' not found",
-                                             "TSLRecord.GetObjWithName: object with name 'Permission' not found",
-                                             "TParameterManager.GetParameterClass: parameter class with name Xyz doesn't exist",
-                                             "visibility flag with name 'Missing' not found"}));
+  EXPECT_EQ(Shown, (std::vector<std::string>{
+                       "TSLRecord.GetObjWithName: object with name 'Value' not found",
+                       "TSLRecord.GetObjWithName: object with name 'DefValue' not found",
+                       "TSLRecord.GetObjWithName: object with name 'Permission' not found",
+                       "TParameterManager.GetParameterClass: parameter class with name Xyz doesn't exist",
+                       "visibility flag with name 'Missing' not found"}));
   EXPECT_EQ(Service->ParameterList().Count(), entries);
   EXPECT_EQ(Service->DevParameterList().Count(), 0);
   EXPECT_EQ(Service->TreeRoot()->LastChild(), nullptr);
@@ -182,7 +183,8 @@ TEST_F(ParameterService, VisibilityFollowsTheFlags) {
 // parameters only when parameter 3274 says so.
 TEST_F(ParameterService, FoldersPerUserLevel) {
   Load({Record("Directory", 1, 1, "Everyone"), Record("Directory", 2, 1, "Service", {{"Permission", "12"}}),
-        Record("Directory", 3, 2, "Developer", {{"Permission", "48"}}), Record("Directory", 4, 1, "Guest", {{"Permission", "64"}})});
+        Record("Directory", 3, 2, "Developer", {{"Permission", "48"}}),
+        Record("Directory", 4, 1, "Guest", {{"Permission", "64"}})});
   const auto shown = [&] {
     std::vector<int> upids;
     for (int upid : {1, 2, 3, 4})
@@ -250,7 +252,8 @@ TEST_F(ParameterService, StartAndStop) {
   box->CreateService("TalkService", settings(u"TalkService").get());
   box->CreateService("ModuleService", settings(u"FixtureTalk").get());
   box->CreateService("StatusService", settings(u"FixtureTalk").get());
-  auto* service = static_cast<TParameterService*>(box->CreateService("ParameterService", settings(u"ParameterService").get()));
+  auto* service =
+      static_cast<TParameterService*>(box->CreateService("ParameterService", settings(u"ParameterService").get()));
   EXPECT_TRUE(service->OnLine());
   bool wait = false;
   service->StartUp(wait);

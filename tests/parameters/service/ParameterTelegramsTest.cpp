@@ -94,7 +94,8 @@ class ParameterTelegrams : public TalkServiceFixture {
     TDevice* device = Talk->Device();
     for (const char16_t* name : {u"UnitService", u"ModuleService", u"StatusService"})
       device->CreateService(WideToAnsi(name), test::NamedSettings(name).get());
-    Service = static_cast<TParameterService*>(device->CreateService("ParameterService", test::NamedSettings(u"ParameterService").get()));
+    Service = static_cast<TParameterService*>(
+        device->CreateService("ParameterService", test::NamedSettings(u"ParameterService").get()));
     bool wait = false;
     Service->StartUp(wait);
     ASSERT_EQ(Service->ServiceStatus(), dsStarting);
@@ -344,19 +345,21 @@ TEST_F(ParameterTelegrams, EachValueTypeReadAndWritten) {
                            "--parameter=0x0600,2,0x0F,1", "--parameter=0x0700,4,0x0F,0x3F800000",
                            "--text-parameter=1000,16,0x0F,Axis A"});
   Login(PtyLink(sim));
-  LoadRecords(TypedRecord("Bool", 0x0400, 1, "Brake", 15, {{"DefValue", "0"}}) +
-              TypedRecord("Bool", 0x0401, 1, "Live", 3, {{"DefValue", "0"}}) +
-              TypedRecord("UInt16", 0x0402, 1, "Trace", 1,
-                          {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}}) +
-              TypedRecord("String", 0x0123, 1, "Tag", 15, {{"DefValue", "''"}, {"MaxSize", "4"}}) +
-              TypedRecord("EnumDir32", 0x0500, 1, "Code", 15, {{"DefValue", "0"}}) +
-              TypedRecord("EnumChild32", 0x0501, 2, "Other", 15, {{"ChildValue", "16909060"}}) +
-              TypedRecord("RadioDir16", 0x0600, 1, "Power", 15, {{"DefValue", "0"}}) +
-              TypedRecord("RadioChild", 0x0601, 2, "Off", 15, {{"ChildValue", "0"}}) +
-              TypedRecord("RadioChild", 0x0602, 2, "On", 15, {{"ChildValue", "1"}}) +
-              TypedRecord("FLOATIEEE754", 0x0700, 1, "Gain", 15,
-                          {{"UUID", "0"}, {"MinValue", "3240099840"}, {"MaxValue", "1092616192"}, {"DefValue", "0"}}) +  // -10 to 10
-              TypedRecord("String", 1000, 1, "Name", 15, {{"DefValue", "''"}, {"MaxSize", "16"}}));
+  LoadRecords(
+      TypedRecord("Bool", 0x0400, 1, "Brake", 15, {{"DefValue", "0"}}) +
+      TypedRecord("Bool", 0x0401, 1, "Live", 3, {{"DefValue", "0"}}) +
+      TypedRecord("UInt16", 0x0402, 1, "Trace", 1,
+                  {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}}) +
+      TypedRecord("String", 0x0123, 1, "Tag", 15, {{"DefValue", "''"}, {"MaxSize", "4"}}) +
+      TypedRecord("EnumDir32", 0x0500, 1, "Code", 15, {{"DefValue", "0"}}) +
+      TypedRecord("EnumChild32", 0x0501, 2, "Other", 15, {{"ChildValue", "16909060"}}) +
+      TypedRecord("RadioDir16", 0x0600, 1, "Power", 15, {{"DefValue", "0"}}) +
+      TypedRecord("RadioChild", 0x0601, 2, "Off", 15, {{"ChildValue", "0"}}) +
+      TypedRecord("RadioChild", 0x0602, 2, "On", 15, {{"ChildValue", "1"}}) +
+      TypedRecord(
+          "FLOATIEEE754", 0x0700, 1, "Gain", 15,
+          {{"UUID", "0"}, {"MinValue", "3240099840"}, {"MaxValue", "1092616192"}, {"DefValue", "0"}}) +  // -10 to 10
+      TypedRecord("String", 1000, 1, "Name", 15, {{"DefValue", "''"}, {"MaxSize", "16"}}));
   ASSERT_TRUE(Boxes.empty()) << Boxes.front();
 
   // Boolean: a word of 0 or 1.

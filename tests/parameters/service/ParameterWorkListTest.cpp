@@ -552,9 +552,11 @@ TEST_F(ParameterWorkList, TransactionChecks) {
   ASSERT_EQ(device->State(), dstStarted);
   TServiceClient stranger;
   stranger.Connect(&Service->Provider());
-  EXPECT_THROW_MSG(Service->PrepareModify(&stranger), "TParameterService.PrepareModify: caller isn't the current client");
+  EXPECT_THROW_MSG(Service->PrepareModify(&stranger),
+                   "TParameterService.PrepareModify: caller isn't the current client");
   EXPECT_EQ(Service->State(), stReady);
-  EXPECT_THROW_MSG(Service->PrepareUpdate(&stranger), "TParameterService.PrepareUpdate: caller isn't the current client");
+  EXPECT_THROW_MSG(Service->PrepareUpdate(&stranger),
+                   "TParameterService.PrepareUpdate: caller isn't the current client");
   EXPECT_EQ(Service->State(), stReady);
 
   TTransactionClient client(Service->Provider());
@@ -564,7 +566,8 @@ TEST_F(ParameterWorkList, TransactionChecks) {
     EXPECT_EQ(Service->State(), stModify);
     EXPECT_THROW_MSG(Service->ExecuteUpdate(Client), "TParameterService.ExecuteUpdate: not allowed in current state");
     EXPECT_THROW_MSG(Service->PrepareSave(Client), "TParameterService.PrepareSave: not allowed in current state");
-    EXPECT_THROW_MSG(Service->LoadPreloadParameters(), "TParameterService.LoadPreloadParameters: not allowed in current state");
+    EXPECT_THROW_MSG(Service->LoadPreloadParameters(),
+                     "TParameterService.LoadPreloadParameters: not allowed in current state");
     EXPECT_EQ(Service->State(), stModify);
     Service->DiscardModify(Client);
     EXPECT_EQ(Service->State(), stReady);

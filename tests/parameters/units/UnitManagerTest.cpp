@@ -15,7 +15,9 @@ constexpr const char* UnitsFile = "archive://Archives\\UnitService\\Units.stx";
 class UnitManagerTest : public ParameterTest {
  protected:
   // The data folder's units archive holding Text as its entry "Units.stx".
-  void WriteUnits(const std::string& Text) { WriteFile("Archives\\UnitService.sla", ArchiveEntryBytes("Units.stx", Text)); }
+  void WriteUnits(const std::string& Text) {
+    WriteFile("Archives\\UnitService.sla", ArchiveEntryBytes("Units.stx", Text));
+  }
 
   TUnitManager Manager;
 };
@@ -74,7 +76,8 @@ TEST_F(UnitManagerTest, FailuresAreShownAndKeepWhatWasRead) {
        " [D /Name 'Length' /Caption 'L' /DisplayUnits [A [D /Name 'mm' /Offset 0.0 /Scale 1 /UnitSystem 'SI'] ] ]"
        " [D /Name 'Speed' /Caption 'v' /DisplayUnits [A] ] ] ]",
        1, "Invalid class typecast"},  // an integer scale ends the loading
-      {"[D /BaseUnitsArr [A [D /Name 'Time' /DisplayUnits [A] ] ] ]", 0, "TSLDictionary error: no object named Caption"},
+      {"[D /BaseUnitsArr [A [D /Name 'Time' /DisplayUnits [A] ] ] ]", 0,
+       "TSLDictionary error: no object named Caption"},
       {nullptr, 0, "object 'Archives\\UnitService\\Units.stx' not found"},
   };
   // Every message names the file it comes from.

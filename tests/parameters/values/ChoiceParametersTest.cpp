@@ -255,7 +255,8 @@ TEST_F(ChoiceParameters, RecordsThatFail) {
   EXPECT_NE(Shown[0].find("ChildValue"), std::string::npos) << Shown[0];
   // An option below a directory of another width cannot reach it.
   Shown.clear();
-  Load({Record("RadioDir8", 30, 1, "Dir", {{"DefValue", "0"}}), Record("RadioChild", 31, 2, "Other", {{"ChildValue", "0"}})});
+  Load({Record("RadioDir8", 30, 1, "Dir", {{"DefValue", "0"}}),
+        Record("RadioChild", 31, 2, "Other", {{"ChildValue", "0"}})});
   EXPECT_THROW_MSG(Find(31)->GetBoolValue(), "Invalid class typecast");
 }
 

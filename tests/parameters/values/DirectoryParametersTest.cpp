@@ -25,7 +25,8 @@ TEST_F(DirectoryParameters, RightsOfTheModelNode) {
   EXPECT_TRUE(ModelOf(Find(2))->Permission.Read.Empty());
   EXPECT_TRUE(ModelOf(Find(2))->Permission.Write.Empty());
   EXPECT_TRUE(ModelOf(Find(3))->Permission.Read.Empty());
-  EXPECT_EQ(ModelOf(Find(3))->Permission.Write, (TUserTypeSet{utRead1, utRead2, utUser1, utUser2, utService, utDevelop}));
+  EXPECT_EQ(ModelOf(Find(3))->Permission.Write,
+            (TUserTypeSet{utRead1, utRead2, utUser1, utUser2, utService, utDevelop}));
 
   for (const char16_t* developer : {u"DEVELOPER", u"developer", u"DeVeLoPeR"}) {
     SetUser(developer);

@@ -25,10 +25,12 @@ class FloatParameters : public ParameterTreeTest {
   // A single at UPID 0x0123 ranging from -10 to 10, and a double at 0x0124 likewise.
   void SetUp() override {
     ParameterTreeTest::SetUp();
-    Load({Record("FLOATIEEE754", 0x0123, 1, "Gain",
-                 {{"UUID", "0"}, {"MinValue", Pattern32(-10)}, {"MaxValue", Pattern32(10)}, {"DefValue", Pattern32(1)}}),
-          Record("DOUBLEIEEE754", 0x0124, 1, "Ratio",
-                 {{"UUID", "0"}, {"MinValue", Pattern64(-10)}, {"MaxValue", Pattern64(10)}, {"DefValue", Pattern64(-1)}})});
+    Load(
+        {Record("FLOATIEEE754", 0x0123, 1, "Gain",
+                {{"UUID", "0"}, {"MinValue", Pattern32(-10)}, {"MaxValue", Pattern32(10)}, {"DefValue", Pattern32(1)}}),
+         Record(
+             "DOUBLEIEEE754", 0x0124, 1, "Ratio",
+             {{"UUID", "0"}, {"MinValue", Pattern64(-10)}, {"MaxValue", Pattern64(10)}, {"DefValue", Pattern64(-1)}})});
     ASSERT_TRUE(Shown.empty()) << Shown.front();
     Single = static_cast<TGenericFloatParameter*>(Find(0x0123));
     Double = static_cast<TGenericFloatParameter*>(Find(0x0124));
@@ -176,8 +178,9 @@ TEST_F(FloatParameters, EntryByDisplayMode) {
 // system, rounded for display or not (a unit of negative scale turns an infinity's
 // sign), its pattern as it is in the raw modes; each of those texts enters its value.
 TEST_F(FloatParameters, NaNAndInfinitiesShowAndAreEnteredByTheirNames) {
-  Load({Record("FLOATIEEE754", 0x0125, 1, "Turned",
-               {{"UUID", "7"}, {"MinValue", Pattern32(-INFINITY)}, {"MaxValue", Pattern32(INFINITY)}, {"DefValue", "0"}})},
+  Load({Record(
+           "FLOATIEEE754", 0x0125, 1, "Turned",
+           {{"UUID", "7"}, {"MinValue", Pattern32(-INFINITY)}, {"MaxValue", Pattern32(INFINITY)}, {"DefValue", "0"}})},
        "/Units [A [D /UUID 7 /UnitName 'Turned' /SICaption 'u' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'v'"
        " /MetricOffset 3.0 /MetricScale -2.0 /ImperialCaption 'w' /ImperialOffset 0.0 /ImperialScale 1.0]]",
        "Turned");
@@ -242,7 +245,8 @@ TEST_F(FloatParameters, UnitFactorFromBooleansAndFloats) {
   Load({Record("Value", 0x0801, 1, "Low", {{"Value", std::to_string(bits & 0xFFFFFFFF)}, {"Valid", "#1"}}),
         Record("Value", 0x0805, 1, "High", {{"Value", std::to_string(bits >> 32)}, {"Valid", "#1"}}),
         Record("Bool", 2059, 1, "Gear", {{"DefValue", "1"}}), Record("Value", 2058, 1, "Out", {{"Value", "3"}}),
-        Record("Value", 2057, 1, "In", {{"Value", "2"}}), Record("Value", 4504, 1, "On", {{"Value", "1"}, {"Valid", "#1"}}),
+        Record("Value", 2057, 1, "In", {{"Value", "2"}}),
+        Record("Value", 4504, 1, "On", {{"Value", "1"}, {"Valid", "#1"}}),
         Record("FLOATIEEE754", 4505, 1, "Rotary",
                {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", Pattern32(100)}, {"DefValue", Pattern32(0.5)}}),
         Record("FLOATIEEE754", 4506, 1, "Partner",

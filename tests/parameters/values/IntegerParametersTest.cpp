@@ -38,7 +38,8 @@ class IntegerParameters : public ParameterTreeTest {
   // Loads the records beside the factor 2.0 of unit 1.
   void LoadInts(std::vector<std::string> Records) {
     const auto bits = std::bit_cast<std::uint64_t>(2.0);
-    Records.push_back(Record("Value", 0x0900, 1, "Low", {{"Value", std::to_string(bits & 0xFFFFFFFF)}, {"Valid", "#1"}}));
+    Records.push_back(
+        Record("Value", 0x0900, 1, "Low", {{"Value", std::to_string(bits & 0xFFFFFFFF)}, {"Valid", "#1"}}));
     Records.push_back(Record("Value", 0x0904, 1, "High", {{"Value", std::to_string(bits >> 32)}, {"Valid", "#1"}}));
     Load(Records, UnitAndFactor);
     ASSERT_TRUE(Shown.empty()) << Shown.front();
@@ -197,7 +198,8 @@ TEST_F(IntegerParameters, ValueTextsInEachMode) {
 }
 
 TEST_F(IntegerParameters, CopiesThatDoNotExistShowStars) {
-  LoadInts({Int("UInt16", 50, 0, 9, 0, {{"AddrUsage", "1"}}), Int("UInt16", 51, 0, 9, 0, {{"AddrUsage", "1"}, {"AppFlags", "128"}}),
+  LoadInts({Int("UInt16", 50, 0, 9, 0, {{"AddrUsage", "1"}}),
+            Int("UInt16", 51, 0, 9, 0, {{"AddrUsage", "1"}, {"AppFlags", "128"}}),
             Int("UInt16", 52, 0, 9, 0, {{"AddrUsage", "5"}})});
   for (int upid : {50, 51, 52}) Commit(Find(upid), 3);
   EXPECT_EQ(Text(Find(50), "DEC"), "***|");  // no ROM value
@@ -400,7 +402,8 @@ TEST_F(IntegerParameters, DefaultAndLimitTexts) {
 
 // Commits, offline writes and the safety copies.
 TEST_F(IntegerParameters, CommitsAndSafetyCopies) {
-  LoadInts({Int("SInt16", 100, -10, 10, 3, {{"AppFlags", "128"}}), Int("UInt16", 101, 0, 9, 0, {{"AddrUsage", "271"}})});
+  LoadInts(
+      {Int("SInt16", 100, -10, 10, 3, {{"AppFlags", "128"}}), Int("UInt16", 101, 0, 9, 0, {{"AddrUsage", "271"}})});
   auto* safety = Find(100);
   safety->SetDefaultValue(usMetric);
   EXPECT_EQ(safety->GetIntValue(), 3);

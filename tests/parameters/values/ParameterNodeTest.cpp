@@ -67,7 +67,8 @@ TEST_F(ParameterNode, RightsPerUserLevel) {
   const struct {
     const char16_t* user;
     std::uint8_t mask;
-  } users[] = {{u"USER", 0x03}, {u"service", 0x0C}, {u"Developer", 0x30}, {u"GUEST", 0x40}, {u"", 0x40}, {u"ADMIN", 0x40}};
+  } users[] = {{u"USER", 0x03},  {u"service", 0x0C}, {u"Developer", 0x30},
+               {u"GUEST", 0x40}, {u"", 0x40},        {u"ADMIN", 0x40}};
   for (const auto& u : users) EXPECT_EQ(UserLevelMask(u.user), u.mask) << WideToUtf8(u.user);
 
   const struct {
@@ -75,9 +76,9 @@ TEST_F(ParameterNode, RightsPerUserLevel) {
     std::uint8_t mask;
     bool read, write;
   } cases[] = {// The guest's mask holds no write bit: a guest never writes.
-               {0x01, UserMask, true, false},      {0x02, UserMask, false, true},     {0x55, UserMask, true, false},
-               {0x55, DeveloperMask, true, false}, {0x55, GuestMask, true, false},    {0xAA, ServiceMask, false, true},
-               {0x0C, UserMask, false, false},     {0x80, GuestMask, false, false},    {0x30, DeveloperMask, true, true}};
+               {0x01, UserMask, true, false},      {0x02, UserMask, false, true},   {0x55, UserMask, true, false},
+               {0x55, DeveloperMask, true, false}, {0x55, GuestMask, true, false},  {0xAA, ServiceMask, false, true},
+               {0x0C, UserMask, false, false},     {0x80, GuestMask, false, false}, {0x30, DeveloperMask, true, true}};
   std::vector<std::string> records;
   for (const auto& c : cases)
     records.push_back(Record("Value", 200 + static_cast<int>(records.size()), 1, "P",

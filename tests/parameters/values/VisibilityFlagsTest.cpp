@@ -81,8 +81,9 @@ TEST_F(VisibilityFlagsTest, FlagsNamingThemselvesAreRefused) {
   EXPECT_THROW_MSG(Load({Record("B", "Base"), Computed("Self", {"Self", "Base", "#"})}),
                    "TVisibilityController.SetupCalcOrder: circular references");
   TVisibilityController controller;
-  EXPECT_THROW_MSG(controller.LoadFlags(Dict(Flags({Computed("Ping", {"Pong", "!"}), Computed("Pong", {"Ping", "!"})}))),
-                   "TVisibilityController.SetupCalcOrder: circular references");
+  EXPECT_THROW_MSG(
+      controller.LoadFlags(Dict(Flags({Computed("Ping", {"Pong", "!"}), Computed("Pong", {"Ping", "!"})}))),
+      "TVisibilityController.SetupCalcOrder: circular references");
 }
 
 TEST_F(VisibilityFlagsTest, BadDescriptionsAndEquations) {

@@ -16,11 +16,14 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::string Hex(const TMD5Digest& d) { return Hex(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())); }
+std::string Hex(const TMD5Digest& d) {
+  return Hex(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+}
 
 std::string Unhex(std::string_view hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -56,7 +59,8 @@ TEST(MD5, IncrementalUpdatesAndReuse) {
   const std::string text = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
   for (int round = 0; round < 2; ++round) {  // a finished context starts over with MD5Init
     MD5Init(context);
-    for (std::size_t i = 0; i < text.size(); i += 7) MD5Update(context, text.data() + i, std::min<std::size_t>(7, text.size() - i));
+    for (std::size_t i = 0; i < text.size(); i += 7)
+      MD5Update(context, text.data() + i, std::min<std::size_t>(7, text.size() - i));
     MD5Final(context, digest);
     EXPECT_EQ(Hex(digest), "57edf4a22be3c955ac49da2e2107b67a");
   }

@@ -93,7 +93,8 @@ TEST(Folders, WritableProbe) {
 TEST(Folders, ChangeConfigViewChangesTheValueInTheWholeText) {
   TempFolder tmp;
   const fs::path file = tmp.Path() / "ViewConfig.ini";
-  const std::string text = "% view settings\r\n[D /ViewConfig [D /Width 800 ]\r\n /InstallConfig [D /AppDataFolder 1 ] ]\r\n";
+  const std::string text =
+      "% view settings\r\n[D /ViewConfig [D /Width 800 ]\r\n /InstallConfig [D /AppDataFolder 1 ] ]\r\n";
   WriteFile(file, text);
   ChangeConfigView(Dir(tmp.Path()));
   std::string expected = text;

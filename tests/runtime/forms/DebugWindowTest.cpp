@@ -228,7 +228,8 @@ TEST_F(DebugWindow, AFailedSaveShowsTheReasonAndKeepsTheLines) {
   const fs::path target = dir.Path() / "missing" / "log.txt";
   SaveAs(target);
   ASSERT_EQ(messages.Messages.size(), 1u);
-  EXPECT_EQ(messages.Messages[0].rfind("Cannot create file \"" + target.string() + "\". ", 0), 0u) << messages.Messages[0];
+  EXPECT_EQ(messages.Messages[0].rfind("Cannot create file \"" + target.string() + "\". ", 0), 0u)
+      << messages.Messages[0];
   EXPECT_GT(messages.Messages[0].size(), target.string().size() + 24);  // with the system's reason
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(Shown(), (QStringList{"Debug Window", "[0000] ***INFO: keep me"}));

@@ -102,7 +102,8 @@ TEST_F(PlotLayer, WhereTheBoxNoLongerLiesTheSheetIsWhole) {
 // right of and below a filled rectangle.
 TEST_F(PlotLayer, ASheetEndingOnTheViewKeepsItsOutline) {
   for (int* size : {&Doc->FWidth, &Doc->FHeight, &Box->FWidth, &Box->FHeight}) *size -= 600;
-  for (const double ratio : {1.0, 2.0}) EXPECT_TRUE(Paint(ratio, false, true).Image == Paint(ratio, false, false).Image);
+  for (const double ratio : {1.0, 2.0})
+    EXPECT_TRUE(Paint(ratio, false, true).Image == Paint(ratio, false, false).Image);
 }
 
 TEST_F(PlotLayer, AScalingPainterDrawsTheBoxDirectly) {

@@ -619,7 +619,8 @@ TEST_F(PlotTest, BlocksDrawWhatThePointCallbacksDraw) {
 TEST_F(PlotTest, DenseLinesCoverTheSamePixelsAsEveryPointJoined) {
   TPLPlotGraph* graph = Box->CreateGraph();
   TSeries series;
-  for (int i = 0; i < 20000; ++i) series.Points.push_back({i / 19999.0, 0.5 + 0.4 * std::sin(i * 0.05) + 0.05 * std::sin(i * 1.3)});
+  for (int i = 0; i < 20000; ++i)
+    series.Points.push_back({i / 19999.0, 0.5 + 0.4 * std::sin(i * 0.05) + 0.05 * std::sin(i * 1.3)});
   series.Attach(graph);
   Render();
   QImage ours(3000, 4000, QImage::Format_RGB32), joined(3000, 4000, QImage::Format_RGB32);
@@ -648,7 +649,8 @@ TEST_F(PlotTest, DenseLinesCoverTheSamePixelsAsEveryPointJoined) {
 
 TEST_F(PlotTest, DotsComeOncePerPixelAndDotLinesDrawBoth) {
   TPLPlotGraph* graph = Box->CreateGraph();
-  TSeries series{{{0.1, 0.1}, {0.1, 0.1}, {0.1000001, 0.1}, {0.5, 0.5}, {0.5, 0.5}, {7, 7}}};  // the last lies far outside
+  TSeries series{
+      {{0.1, 0.1}, {0.1, 0.1}, {0.1000001, 0.1}, {0.5, 0.5}, {0.5, 0.5}, {7, 7}}};  // the last lies far outside
   series.Attach(graph);
   graph->FMode = pgmDrawDot;
   Render();

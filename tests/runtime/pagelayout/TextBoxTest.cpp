@@ -114,7 +114,9 @@ class TextBoxTest : public LayoutTest {
     Box->Execute(gaRender, Context);
     return TRef<TPLTextBox>(Box);
   }
-  static TPLFrame* FrameAt(const TPLTextBox& Box, int Index) { return dynamic_cast<TPLFrame*>(Box.FItems->GetItem(Index)); }
+  static TPLFrame* FrameAt(const TPLTextBox& Box, int Index) {
+    return dynamic_cast<TPLFrame*>(Box.FItems->GetItem(Index));
+  }
 };
 
 TEST_F(TextBoxTest, WordsWrapAndAnOverlongWordStaysOnItsOwnLine) {
@@ -289,5 +291,6 @@ TEST_F(LayoutTest, ATableRowTallerThanAPageGoesOnOverTheNextPages) {
 }
 
 TEST_F(LayoutTest, ATableWithoutColumnsIsRefused) {
-  EXPECT_THROW_MSG(TRef<TPLTable>(new TPLTable(Doc->GetBodyTextBox(), 0, 1000)), "TPLTable.Create: a table needs at least one column");
+  EXPECT_THROW_MSG(TRef<TPLTable>(new TPLTable(Doc->GetBodyTextBox(), 0, 1000)),
+                   "TPLTable.Create: a table needs at least one column");
 }

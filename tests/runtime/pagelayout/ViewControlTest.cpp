@@ -33,8 +33,9 @@ class ViewControlTest : public ::testing::Test {
   // Ink on the sheet in a band of the control given in logical y units: pixels neither
   // white (the sheet) nor the background's grey beside and below it.
   int InkBetween(const QImage& Image, int Top, int Bottom) {
-    const QRect band = QRect(QPoint(0, View.GetLogToPxY(Top)), QPoint(View.GetLogToPxX(21000) - 1, View.GetLogToPxY(Bottom)))
-                           .intersected(Image.rect());
+    const QRect band =
+        QRect(QPoint(0, View.GetLogToPxY(Top)), QPoint(View.GetLogToPxX(21000) - 1, View.GetLogToPxY(Bottom)))
+            .intersected(Image.rect());
     int ink = 0;
     for (int y = band.top(); y <= band.bottom(); ++y)
       for (int x = band.left(); x <= band.right(); ++x) {

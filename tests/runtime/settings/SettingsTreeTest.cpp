@@ -90,7 +90,8 @@ TEST_F(ProgramRegistry, KeyNamesRemoveAndDictionaries) {
   // Setting a dictionary to itself keeps its contents.
   Reg->SetDictKey("Osc", Reg->GetDictKey("Osc"));
   EXPECT_EQ(Reg->GetIntKey("Osc\\New"), 7);
-  EXPECT_THROW_MSG(Reg->SetDictKey("Nowhere", replacement.get()), "TSLDictionary.RemoveObject: object with name 'Nowhere' not found");
+  EXPECT_THROW_MSG(Reg->SetDictKey("Nowhere", replacement.get()),
+                   "TSLDictionary.RemoveObject: object with name 'Nowhere' not found");
 }
 
 class RegistryFiles : public vt::test::StorageTest {};

@@ -131,8 +131,10 @@ TEST_F(LanguageTable, BadFilesGiveOneMessageAndAnEmptyTable) {
     const char* message;
   };
   const Case cases[] = {
-      {"FILETYPE;LANGUAGEDEFFILE\r\nFORMATVERSION;2\r\nKEYWORD;X;LANGUAGE:English\r\n", "Incompatible File Format Version"},
-      {"FILETYPE;LANGUAGEDEFFILE\r\nFORMATVERSION;x\r\nKEYWORD;X;LANGUAGE:English\r\n", "Incompatible File Format Version"},
+      {"FILETYPE;LANGUAGEDEFFILE\r\nFORMATVERSION;2\r\nKEYWORD;X;LANGUAGE:English\r\n",
+       "Incompatible File Format Version"},
+      {"FILETYPE;LANGUAGEDEFFILE\r\nFORMATVERSION;x\r\nKEYWORD;X;LANGUAGE:English\r\n",
+       "Incompatible File Format Version"},
       {"FILETYPE;OTHERFILE\r\nFORMATVERSION;1\r\nKEYWORD;X;LANGUAGE:English\r\n", "Wrong File Format"},
       {"filetype;languagedeffile\r\nVERSION;1\r\nKEYWORD;X;LANGUAGE:English\r\n", "Wrong File Format"},
       {"FILETYPE;LANGUAGEDEFFILE\r\n", "Wrong File Format"},

@@ -118,7 +118,8 @@ TEST_F(LogMemoScriptTest, RemainKeepsTheWindowAfterTheScript) {
 
 TEST_F(LogMemoScriptTest, ScriptWindowScreenshot) {
   QWidget* w = StartShown(
-      "'Installing firmware' m.SetCaption m.Show #1 m.ShowProgressPanel #1 m.ShowStatusBar 'Writing flash' m.SetActionText "
+      "'Installing firmware' m.SetCaption m.Show #1 m.ShowProgressPanel #1 m.ShowStatusBar 'Writing flash' "
+      "m.SetActionText "
       "40 m.SetProgress 'Box1 online' m.SetStatusMsg #1 m.SetUseRichEdit 'B' m.SetFontStyle 'Firmware V4S1' m.Log "
       "'' m.SetFontStyle 'Sector 1 erased' m.Log 32768 m.SetFontColor ' ok' m.AddToLine [B 1 pop ] loop");
   ASSERT_NE(w, nullptr);

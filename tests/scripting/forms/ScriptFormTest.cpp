@@ -200,7 +200,9 @@ TEST_F(ScriptFormTest, EventsOnlyWithAnIdAbove0) {
   ASSERT_TRUE(RunUntil([&] { return dynamic_cast<TScriptFormWait*>(form)->WaitForButton; }));
   form->close();
   ASSERT_TRUE(RunUntilFinished(task));
-  EXPECT_EQ(Results(task), "6 6 [D /Event 'ButtonClick' /Name 'Yes' /ModalResult 6 ] [D /Event 'FormClose' ] [D /Event 'FormDeactivate' ]");
+  EXPECT_EQ(
+      Results(task),
+      "6 6 [D /Event 'ButtonClick' /Name 'Yes' /ModalResult 6 ] [D /Event 'FormClose' ] [D /Event 'FormDeactivate' ]");
 }
 
 // An id the dispatcher does not know is shown from the handler; the wait has ended.

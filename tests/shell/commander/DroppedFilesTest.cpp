@@ -22,7 +22,8 @@ TEST(DroppedFiles, OneConfigurationFileInAnyCase) {
       {{u"/tmp/vxc2"}, u""},  // no extension
       {{}, u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(DroppedConfigurationFile(c.files), c.opened) << WideToUtf8(c.files.empty() ? u"" : c.files.front());
+  for (const auto& c : cases)
+    EXPECT_EQ(DroppedConfigurationFile(c.files), c.opened) << WideToUtf8(c.files.empty() ? u"" : c.files.front());
 }
 
 }  // namespace

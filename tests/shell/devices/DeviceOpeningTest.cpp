@@ -17,7 +17,9 @@ namespace {
 
 class DeviceOpening : public ShellTest {
  protected:
-  TRef<TSLDictionary> Dict(const std::string& Text) { return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text))); }
+  TRef<TSLDictionary> Dict(const std::string& Text) {
+    return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text)));
+  }
   // The message of what Check raised; empty when it passed.
   template <class F>
   static std::string Raised(F Check) {

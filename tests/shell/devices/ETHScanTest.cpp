@@ -36,7 +36,9 @@ std::string Hex(const std::string& Bytes) {
 // 00:11:22:33:44:55, release "VX2 4.1.0", state 0x8009, type 0x0C01, type text "VX Servo".
 std::string FullAnswer(int LoginByte = 0x00, int Protocol = 0x80) {
   std::string a = Bytes({0x05, LoginByte, Protocol, 0x02, 0x01});
-  const auto text = [&](const std::string& Text, std::size_t Size) { a += Text + std::string(Size - Text.size(), '\0'); };
+  const auto text = [&](const std::string& Text, std::size_t Size) {
+    a += Text + std::string(Size - Text.size(), '\0');
+  };
   text("Axis 7", 32);
   a += Bytes({0x55, 0x44, 0x33, 0x22, 0x11, 0x00});
   text("VX2 4.1.0", 32);

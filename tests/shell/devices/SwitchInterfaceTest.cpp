@@ -22,7 +22,8 @@ namespace {
 constexpr char Description[] = R"([D /Init [B
   /Controllers [A
     [D /TypeID 1 /Interfaces [A 'X' ] /Applications [A 'X' ] /InterfacesExtended [A ] /ApplicationsExtended [A ]
-       /IntfSWTypeExt '' /IntfTreeTypeExt '' /ApplTypeExt '' /VxTypeExt 'T' /PowerExtension '' /SupportedRURVersions [A 1 ] ]
+       /IntfSWTypeExt '' /IntfTreeTypeExt '' /ApplTypeExt '' /VxTypeExt 'T' /PowerExtension ''
+       /SupportedRURVersions [A 1 ] ]
     [D /TypeID 3073 /VxTypeExt 'VX2' /PowerExtension '_P' /SupportedRURVersions [A 1 26 ]
        /IntfSWTypeExt 'S' /IntfTreeTypeExt 'VX2' /ApplTypeExt 'VX2'
        /Interfaces [A 'IntfETH' 'nochange' 'None' 'IntfCopy' ] /InterfacesExtended [A 'IntfDev' ]

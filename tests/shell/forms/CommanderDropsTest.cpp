@@ -117,8 +117,8 @@ int DropOnTheCommander() {
         return;
       case 5: {  // the online drive's variables shown, as its Variables command does
         if (!run.Ready("BOX2")) return;
-        const int index =
-            commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
+        const int index = commander->DeviceCbo->findText(
+            QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
         if (commander->CurrentDevice() != DeviceManager()->GetDevice("Box1")) {
           commander->DeviceCbo->setCurrentIndex(index);
           emit commander->DeviceCbo->activated(index);

@@ -129,7 +129,8 @@ int DocumentMenus(TTreeAppForm* Commander, TMainForm& Form, const fs::path& Dir,
 
   fs::remove(Dir / "DOC/Deutsch/Handbuch.pdf");
   Item(SubMenu(all, "Deutsch"), "Handbuch.pdf")->trigger();
-  if (Opened.Paths.size() != 2 || Opened.Messages != std::vector<std::string>{"File with name: Handbuch.pdf not found!"})
+  if (Opened.Paths.size() != 2 ||
+      Opened.Messages != std::vector<std::string>{"File with name: Handbuch.pdf not found!"})
     return 16;
 
   // A language change fills the menu again from the folders.

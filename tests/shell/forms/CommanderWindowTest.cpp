@@ -178,8 +178,9 @@ bool ProjectViewListsBothDrives(TTreeAppForm* Commander) {
   Commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption());
   const auto* info = Commander->Panel->findChild<QTreeWidget*>("ListView");
   const bool deviceView = info && info != list && info->isVisible() && info->headerItem()->text(1) == "Value";
-  return deviceView && names == QStringList{QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()),
-                                            QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption())};
+  return deviceView &&
+         names == QStringList{QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()),
+                              QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption())};
 }
 
 // The parameter folder shown has its rows in the parameter view (the list of twelve
@@ -234,7 +235,8 @@ void Activate(QWidget* Next, QWidget* Last, bool NextFirst) {
 // Clicks the entry of a lent list whose caption, without its accelerator, is Caption.
 void TriggerListEntry(QMenu* Menu, const QString& Caption) {
   for (QAction* action : Menu->actions())
-    if (auto* entry = dynamic_cast<TMenuListItem*>(action); entry && entry->text().remove('&').trimmed().endsWith(Caption)) {
+    if (auto* entry = dynamic_cast<TMenuListItem*>(action);
+        entry && entry->text().remove('&').trimmed().endsWith(Caption)) {
       entry->trigger();
       return;
     }

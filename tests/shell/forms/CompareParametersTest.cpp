@@ -39,7 +39,8 @@ std::vector<std::string> Rows(const TCompPar1& Window) {
   std::vector<std::string> rows;
   for (int i = 0; i < Window.DiffListView1->topLevelItemCount(); ++i) {
     QStringList cells;
-    for (int c = 0; c < Window.DiffListView1->columnCount(); ++c) cells << Window.DiffListView1->topLevelItem(i)->text(c);
+    for (int c = 0; c < Window.DiffListView1->columnCount(); ++c)
+      cells << Window.DiffListView1->topLevelItem(i)->text(c);
     rows.push_back(cells.join('|').toStdString());
   }
   return rows;
@@ -132,7 +133,8 @@ int CompareThroughTheCommander() {
         // USER against DEVELOPER: the energy balance (300Fh) stays out; the current
         // limit's (3003h) raw data agree. UPIDs show in the program's HEX mode.
         const std::vector<std::string> expected{
-            "1|1001h|Motion\\Limits\\Maximum acceleration|Maximum acceleration|1000 mm/s2|123.45 mm/s2|000186A0h|00003039h",
+            "1|1001h|Motion\\Limits\\Maximum acceleration|Maximum acceleration|1000 mm/s2|123.45 "
+            "mm/s2|000186A0h|00003039h",
             "2|1024h|Motion\\Monitor\\Status mask|Status mask|00FFh |--- |00FFh|",
             "3|3000h|Servo\\Gains\\Position gain|Position gain|5 1/s|3 1/s|01F4h|012Ch",
             "4|3017h|Servo\\Current\\Friction coefficient|Friction coefficient|1.25 |UPID does not exist "

@@ -24,7 +24,8 @@ void CreateOfflineHolding(const std::vector<Qt::Key>& Keys) {
   QWindow* window = TheCommander()->windowHandle();
   for (Qt::Key key : Keys) QTest::keyPress(window, key, Qt::ControlModifier);
   TheCommander()->Action("acCreateOffline")->trigger();
-  for (Qt::Key key : Keys) QTest::keyRelease(window, key, key == Qt::Key_Control ? Qt::NoModifier : Qt::ControlModifier);
+  for (Qt::Key key : Keys)
+    QTest::keyRelease(window, key, key == Qt::Key_Control ? Qt::NoModifier : Qt::ControlModifier);
 }
 
 int DataFolderChecks() {

@@ -101,7 +101,9 @@ bool SwapTheDrive(const char* Device) {
 
 // The configuration protected by a password of USER that is neither the drive's nor the
 // login's: its load asks USER for it.
-void ProtectedForUser(std::string& Text) { Text = std::regex_replace(Text, std::regex("/L1PW '[^']*'"), "/L1PW 'secret'"); }
+void ProtectedForUser(std::string& Text) {
+  Text = std::regex_replace(Text, std::regex("/L1PW '[^']*'"), "/L1PW 'secret'");
+}
 
 bool ModuleThere(const char* Device) { return StartedService<TModuleService>(Device, "ModuleService") != nullptr; }
 

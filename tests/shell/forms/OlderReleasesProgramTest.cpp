@@ -54,7 +54,8 @@ void StageFolders(const fs::path& Dir, const std::string& MatrixURL) {
 // The releases of the older firmware's trees and one more; the servo application's
 // package holds the staged description.
 std::vector<TTestRelease> Releases() {
-  const std::string servo = FileText(fs::path(VT_PROGRAM).parent_path() / "Firmware/OlderReleases/VXAPSERVO_VX2_V3S1_0.IN2");
+  const std::string servo =
+      FileText(fs::path(VT_PROGRAM).parent_path() / "Firmware/OlderReleases/VXAPSERVO_VX2_V3S1_0.IN2");
   return {{"V4S1", "0", "VX2_V4S1", "12.5", {{"Readme.txt", "4.1"}}},
           {"V2S0", "0", "VX2_V2S0", "3", {{"Readme.txt", "2.0"}}},
           {"V3S1", "0", "VX2_V3S1", "40", {{"VXAPSERVO_VX2_V3S1_0.IN2", servo}}},

@@ -400,7 +400,8 @@ TEST_F(OpenProjectDialog, FailedRowsDoNotStopTheMachine) {
   EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
   ASSERT_EQ(Opener.Made.size(), 1u);
   EXPECT_EQ(Opener.Made[0]->State(), dstError);
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Unknown configuration format version! This configuration cannot be imported!"}));
+  EXPECT_EQ(Messages,
+            (std::vector<std::string>{"Unknown configuration format version! This configuration cannot be imported!"}));
   EXPECT_TRUE(hold->Held());  // the busy service was left alone
 
   // A refused request fails its row as well; opened offline without the window, every

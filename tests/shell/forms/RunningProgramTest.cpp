@@ -66,7 +66,8 @@ int RunTheProgram() {
         return;
       case 2: {  // the folder's values are read; its reads fail from now on, and it is read again
         // The tree may still go to the new device's parameters once: the folder is chosen again.
-        if (commander->EntryManager()->GetPathStr() != ethernet()) return commander->EntryManager()->SetPathStr(ethernet());
+        if (commander->EntryManager()->GetPathStr() != ethernet())
+          return commander->EntryManager()->SetPathStr(ethernet());
         QTreeWidgetItem* port = Row(ShownList(commander), "UDP port");
         auto* reread = commander->Panel->findChild<QToolButton*>("ToolButton2");
         if (!port || port->text(1).isEmpty() || port->text(1) == "***" || !reread->isEnabled()) return;

@@ -158,7 +158,8 @@ int ValidateThroughTheWindows() {
         if (!Logged(sim, "in: 22")) return;
         sim.Set("safety=1");
         if (!Logged(sim, "safety state 3:") || !Logged(sim, "safety image: 00 03 D0 90")) run.Finish(step);
-        if (shown != std::vector<std::string>{"Safety Parameters Validation successfully. The drive is going to be reset!"})
+        if (shown !=
+            std::vector<std::string>{"Safety Parameters Validation successfully. The drive is going to be reset!"})
           run.Finish(step);
         if (questions != std::vector<std::string>{
                              "Before the validation starts the Firmware will be stopped! Do you want to continue?"})

@@ -41,7 +41,8 @@ void UseUpdateServer(const fs::path& Dir, const std::string& URL, const std::str
   fs::remove(Dir / "Archives");
   fs::create_directories(Dir / "Archives");
   for (const auto& entry : fs::directory_iterator(archives))
-    if (entry.path().filename() != "Config.sla") fs::create_symlink(entry.path(), Dir / "Archives" / entry.path().filename());
+    if (entry.path().filename() != "Config.sla")
+      fs::create_symlink(entry.path(), Dir / "Archives" / entry.path().filename());
   fs::copy_file(packed.Path() / "Archives/Config.sla", Dir / "Archives/Config.sla");
 }
 
@@ -55,7 +56,8 @@ void WriteSite(const fs::path& Site, const TPackageServer& Server, const std::st
             "#LastNews:3\r\n#AllNewsLinkEn:https://news.invalid/all\r\n#AllNewsLinkDe:https://news.invalid/alle\r\n"
             "#TitleEn:New linear motors\r\n#TitleDe:Neue Linearmotoren\r\n#Day:3\r\n#Month:4\r\n#Year:2026\r\n"
             "#ShortDescriptionEn:Longer strokes.\r\n#ShortDescriptionDe:Lange Hube.\r\n"
-            "#LinkEn:https://news.invalid/en\r\n#LinkDe:https://news.invalid/de\r\n#Image:" + Server.URL("motor.png") + "\r\n");
+            "#LinkEn:https://news.invalid/en\r\n#LinkDe:https://news.invalid/de\r\n#Image:" +
+                Server.URL("motor.png") + "\r\n");
   QImage picture(320, 180, QImage::Format_RGB32);
   picture.fill(Qt::darkCyan);
   picture.save(QString::fromStdString((Site / "motor.png").string()));

@@ -15,7 +15,9 @@ namespace {
 
 class ProjectContainer : public ShellTest {
  protected:
-  TRef<TSLDictionary> Dict(const std::string& Text) { return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text))); }
+  TRef<TSLDictionary> Dict(const std::string& Text) {
+    return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(Sl(Text)));
+  }
 };
 
 TEST_F(ProjectContainer, OnlyTheExactProjectTypeMakesOne) {
@@ -50,16 +52,18 @@ TEST_F(ProjectContainer, MissingAndUnreadableFilesSayWhy) {
 TEST_F(ProjectContainer, DevicesWithoutSavedItemsAreLeftOut) {
   CreateDeviceManager(Dict("[D /Profiles [D /VorlixOnline [D /DeviceType 'Online' ] ] ]").get());
   std::vector<TDevice*> devices;
-  for (const char* name : {"BOX1", "BOX2", "BOX3", "BOX4"}) devices.push_back(DeviceManager()->CreateDevice(name, "VorlixOnline"));
+  for (const char* name : {"BOX1", "BOX2", "BOX3", "BOX4"})
+    devices.push_back(DeviceManager()->CreateDevice(name, "VorlixOnline"));
   devices[0]->SetDataDict(Dict("[D /Info [D /Port 'COM1' ] /Items [A [D /Info [D /Type 'Parameters' ] ] ] ]").get());
   devices[1]->SetDataDict(Dict("[D /Info [D /Port 'COM2' ] /Items [A ] ]").get());
   // BOX3 has saved nothing.
   devices[3]->SetDataDict(Dict("[D /Info [D /Port 'COM4' ] /Items [A [D ] ] ]").get());
   const TRef<TSLDictionary> container = BuildProjectContainer(devices);
-  EXPECT_EQ(Text(container.get()), Text(Dict("[D /Info [D /Type 'Vorlix project' ] /Items [A "
-                                             "[D /Info [D /Port 'COM1' ] /Items [A [D /Info [D /Type 'Parameters' ] ] ] ] "
-                                             "[D /Info [D /Port 'COM4' ] /Items [A [D ] ] ] ] ]")
-                                            .get()));
+  EXPECT_EQ(Text(container.get()),
+            Text(Dict("[D /Info [D /Type 'Vorlix project' ] /Items [A "
+                      "[D /Info [D /Port 'COM1' ] /Items [A [D /Info [D /Type 'Parameters' ] ] ] ] "
+                      "[D /Info [D /Port 'COM4' ] /Items [A [D ] ] ] ] ]")
+                     .get()));
   FreeDeviceManager();
 }
 

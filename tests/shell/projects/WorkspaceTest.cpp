@@ -246,8 +246,9 @@ TEST_F(Workspace, DamagedWorkspacesAreRefusedWholeOrGiveTheValidLogins) {
 TEST(WorkspaceTime, TheTimeStringFitsAFileName) {
   const QDateTime when(QDate(2026, 12, 9), QTime(14, 5, 9));
   EXPECT_EQ(TimeString(when, QLocale(QLocale::German, QLocale::Germany)), "09_12_26_140509");
-  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
-                                QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Japanese), QLocale::system()}) {
+  for (const QLocale& locale :
+       {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Japanese), QLocale::system()}) {
     SCOPED_TRACE(locale.name().toStdString());
     const AnsiString text = TimeString(when, locale);
     EXPECT_FALSE(text.empty());

@@ -49,7 +49,8 @@ TEST_F(DataFoldersTest, FirstStartCopiesTheBundledFolders) {
   std::ofstream(User("Configurations/VXC/Default.vxc2")) << "my recordings";
   Copy();
   EXPECT_EQ(Shown, 1);
-  for (const auto& [file, text] : {std::pair{"Firmware/VXOS.IN2", "mine"}, {"Configurations/VXC/Default.vxc2", "my recordings"}}) {
+  for (const auto& [file, text] :
+       {std::pair{"Firmware/VXOS.IN2", "mine"}, {"Configurations/VXC/Default.vxc2", "my recordings"}}) {
     std::ifstream in(User(file));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   }

@@ -331,8 +331,8 @@ TEST_F(UpdateServerTest, ANewerReleaseIsOfferedAndItsSetupDownloadedWhileTheGuiR
   std::string setup(3 << 20, '\0');
   for (std::size_t i = 0; i < setup.size(); ++i) setup[i] = static_cast<char>(i * 7 % 251);
   WriteFile(Site.Path() / "VorlixTalkSetup.run", setup);
-  WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt",
-            ReleaseFile(7, 3, 1) + "#DOWNLOADLINK\r\n" + Server->URL("") + "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n");
+  WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt", ReleaseFile(7, 3, 1) + "#DOWNLOADLINK\r\n" + Server->URL("") +
+                                                            "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n");
   const fs::path saved = Home.Path() / "Setup" / "VorlixTalkSetup.run";
   std::u16string filter;
   SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string&, const std::u16string&) {
@@ -349,7 +349,8 @@ TEST_F(UpdateServerTest, ANewerReleaseIsOfferedAndItsSetupDownloadedWhileTheGuiR
   EXPECT_EQ(Progress.front(), 0);
   EXPECT_EQ(Progress.back(), -1);  // hidden once the file is there
   EXPECT_NE(std::find(Progress.begin(), Progress.end(), 100), Progress.end());
-  EXPECT_EQ(Catcher->Messages, std::vector<std::string>{"Vorlix-Talk 7.3 succesfully downloaded! Do you want to install it?"});
+  EXPECT_EQ(Catcher->Messages,
+            std::vector<std::string>{"Vorlix-Talk 7.3 succesfully downloaded! Do you want to install it?"});
   EXPECT_EQ(Opened, std::vector<fs::path>{saved});
   std::ifstream in(saved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), setup);
@@ -362,8 +363,8 @@ TEST_F(UpdateServerTest, ANewerReleaseIsOfferedAndItsSetupDownloadedWhileTheGuiR
 // with it.
 TEST_F(UpdateServerTest, TheOfferAndTheInstallQuestionHoldNoStepOfTheScheduler) {
   WriteFile(Site.Path() / "VorlixTalkSetup.run", std::string(1000, 's'));
-  WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt",
-            ReleaseFile(7, 3, 1) + "#DOWNLOADLINK\r\n" + Server->URL("") + "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n");
+  WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt", ReleaseFile(7, 3, 1) + "#DOWNLOADLINK\r\n" + Server->URL("") +
+                                                            "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n");
   std::vector<bool> inStep;
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
     inStep.push_back(MxScheduler()->Busy());
@@ -395,7 +396,8 @@ TEST_F(UpdateServerTest, CancelEndsTheSetupDownloadWithoutAFile) {
   WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt",
             ReleaseFile(8, 0, 1) + "#DOWNLOADLINK\r\n" + setupServer.URL() + "/\r\n#DOWNLOADFILE\r\nSetup.run\r\n");
   const fs::path saved = Home.Path() / "Setup.run";
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(saved); });
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(saved); });
   const auto checks = ServerChecks(Server->URL("").substr(0, Server->URL("").size() - 1), CA.CAFile());
   AnswerOffer(&TSoftwareUploadForm::Button3);
   checks->UserCheckServerForSoftwareUpdates();

@@ -232,7 +232,8 @@ TEST_F(BuiltinSnippets, CodeChangedWhileItRuns) {
       {"2 [B 1 2 add currentdict /add known not [B currentdict /add [B 'mine'] put] if] repeat", "3 1 2 'mine'"},
       {"/dup 7 def 5 dup", "5 7"},
       // The element running now (put), and one ahead of it.
-      {"/p [B 1 currentdict /p get 6 99 put 2 3] def p currentdict /p get", "1 2 3 [B 1 currentdict /p get 6 99 99 2 3]"},
+      {"/p [B 1 currentdict /p get 6 99 put 2 3] def p currentdict /p get",
+       "1 2 3 [B 1 currentdict /p get 6 99 99 2 3]"},
       {"/p [B 1 currentdict /p get 8 99 put 2 3] def p p", "1 2 99 1 2 99"},
       // The array let go by its name while it runs: replaced, removed.
       {"/p [B 1 currentdict /p [B 5] puts 2] def p p", "1 2 5"},
@@ -245,7 +246,8 @@ TEST_F(BuiltinSnippets, CodeChangedWhileItRuns) {
       {"/d currentdict def /p [P [A] /r 1 def d /p get 10 [A] put [A /r]] def p 4 /d 0 def", "4"},
       // Exits from nested loops, also by the element that ends a pass.
       {"0 [B 1 1 3 [B add dup 4 gt [B exitloop] if] for 100 add exitloop] loop", "106"},
-      {"/p [P [A] /n 0 def 1 1 9 [B pop 9 [B /n n 1 add def n 7 eq [B exitproc] if] repeat] for [A /n]] def p 1", "7 1"},
+      {"/p [P [A] /n 0 def 1 1 9 [B pop 9 [B /n n 1 add def n 7 eq [B exitproc] if] repeat] for [A /n]] def p 1",
+       "7 1"},
       {"1 1 5 [B exitloop] for [A 1 2] [B exitloop] forall 3 [B 4 exitloop] repeat 7", "1 1 4 7"},
       {"[B 2 [B 1 exitblock 0] repeat 3] exec", "1 3"},
       // Failures inside loops keep their texts and are caught as before.
@@ -264,7 +266,8 @@ TEST_F(BuiltinSnippets, QuickPathsEndAsSteppedCode) {
       {"/t 0 def 1 1 300 [B /i exch def /d 2 dict def d /k i cvs put d /s 'key' d /k get add put "
        "/t t d /s get length add def] for t",
        "1692"},
-      {"1 2 sub 3 4 mul 7 2 idiv 7 2 mod 5 3 or 5 3 xor 1 2 lt 2 2 ge 4 dup exch pop 'a' 'b' add", "-1 12 3 1 7 6 #1 #1 4 'ab'"},
+      {"1 2 sub 3 4 mul 7 2 idiv 7 2 mod 5 3 or 5 3 xor 1 2 lt 2 2 ge 4 dup exch pop 'a' 'b' add",
+       "-1 12 3 1 7 6 #1 #1 4 'ab'"},
   };
   RunAllWays(cases, std::size(cases));
 }
@@ -350,7 +353,8 @@ TEST_F(BuiltinSnippets, Arithmetic) {
       {"/a [A] def a 5 add a [B 1] 2 add", "[A 5]"},
       {"9223372036854775807 1 add -9223372036854775808 1 sub 4611686018427387904 4 mul",
        "-9223372036854775808 9223372036854775807 0"},
-      {"-5 abs -2.5 abs -9223372036854775808 abs 5 neg -9223372036854775808 neg", "5 2.5 -9223372036854775808 -5 -9223372036854775808"},
+      {"-5 abs -2.5 abs -9223372036854775808 abs 5 neg -9223372036854775808 neg",
+       "5 2.5 -9223372036854775808 -5 -9223372036854775808"},
       {"2.5 round 3.5 round -2.5 round -2.7 trunc 5 round 5 trunc", "2 4 -2 -2 5 5"},
       {"1.5 ceil -1.5 ceil -1.5 floor 2 floor 2.0 ceil", "2 -1 -2 2 2"},
       {"5000000000 ceil 5000000000 cvr 5000000000 sqrt", "705032704 705032704.0 70710.6781186548"},
@@ -510,7 +514,8 @@ class EnvironmentSnippets : public BuiltinSnippets, public TStorageEnvironment {
   void SetUp() override {
     BuiltinSnippets::SetUp();
     Start();
-    StorageManager->AnnounceScriptClass("StorageObjectManager", std::make_unique<TStorageObjectManagerScriptClass>(), 1);
+    StorageManager->AnnounceScriptClass("StorageObjectManager", std::make_unique<TStorageObjectManagerScriptClass>(),
+                                        1);
     StorageManager->AnnounceScriptClass("ArchiveManager", std::make_unique<TArchiveManagerScriptClass>(), 1);
     ScriptClasses = TRef<TSLDictionary>(StorageManager->ScriptClassDict());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -715,7 +720,8 @@ TEST_F(EnvironmentSnippets, ChecksumWordOfPackages) {
       {"'nothere.hx2' 1 2 crcfromfile", "'nothere.hx2' 1 2 0 1"},
       // ".hx3" packages are unscrambled by kind; other kinds give the word as stored.
       {"'pkg.hx3' 256 5 crcfromfile", "'pkg.hx3' 256 5 1366774067 0"},
-      {"'pkg.hx3' 256 9 crcfromfile 'pkg.hx3' 256 7 crcfromfile", "'pkg.hx3' 256 9 1366774067 0 'pkg.hx3' 256 7 355435588 0"},
+      {"'pkg.hx3' 256 9 crcfromfile 'pkg.hx3' 256 7 crcfromfile",
+       "'pkg.hx3' 256 9 1366774067 0 'pkg.hx3' 256 7 355435588 0"},
       {"'pkg.hx3' 264 8 crcfromfile", "'pkg.hx3' 264 8 1368918795 0"},
       {"'pkg.hx3' 256 4 crcfromfile", "'pkg.hx3' 256 4 305419896 2"},
       {"'pkg.hx3' 270 4 crcfromfile", "'pkg.hx3' 270 4 0 255"},
@@ -737,7 +743,8 @@ TEST_F(EnvironmentSnippets, ReleaseCheck) {
       {"'ROS-@01@00@02@00' InstallRelease 'ROS-@00@00@01@00' InstallRelease 'ROS@01' InstallRelease", "#0 #1 #1"},
   };
   RunAll(cases, std::size(cases));
-  EXPECT_EQ(Messages, std::vector<std::string>{"ROS with version 2.1 is running Vorlix-Talk does not support this version"});
+  EXPECT_EQ(Messages,
+            std::vector<std::string>{"ROS with version 2.1 is running Vorlix-Talk does not support this version"});
 }
 
 // The counter block carries the byte and the word as six upper-case hexadecimal digits

@@ -82,7 +82,8 @@ TEST_F(SystemDict, EntriesInRegistrationOrderWithTheirClasses) {
   }
   EXPECT_TRUE(dict->GetBoolWithName(u"true"));
   EXPECT_FALSE(dict->GetBoolWithName(u"false"));
-  EXPECT_THROW_MSG(CreateSystemProcedures(dict.get()), "TSLDictionary.AddObject: object with name 'abort' already exists");
+  EXPECT_THROW_MSG(CreateSystemProcedures(dict.get()),
+                   "TSLDictionary.AddObject: object with name 'abort' already exists");
 }
 
 TEST_F(SystemDict, TrueAndFalseAreSharedAndCannotBeChanged) {
@@ -96,8 +97,10 @@ TEST_F(SystemDict, TrueAndFalseAreSharedAndCannotBeChanged) {
   RunBlock(B({B({X("true"), X("false"), X("assign")}), B({X("getmsg")}), X("tryexcept"), X("true")}));
   EXPECT_EQ(Operands(), "'TSLBoolean.AssignObject: the system value true cannot be changed' #1");
   auto* constant = static_cast<TSLBoolean*>(shared);
-  EXPECT_THROW_MSG(constant->SetBooleanValue(false), "TSLBoolean.SetBooleanValue: the system value true cannot be changed");
-  EXPECT_THROW_MSG(constant->SetStringValue("FALSE"), "TSLBoolean.SetStringValue: the system value true cannot be changed");
+  EXPECT_THROW_MSG(constant->SetBooleanValue(false),
+                   "TSLBoolean.SetBooleanValue: the system value true cannot be changed");
+  EXPECT_THROW_MSG(constant->SetStringValue("FALSE"),
+                   "TSLBoolean.SetStringValue: the system value true cannot be changed");
   EXPECT_TRUE(constant->BooleanValue());
 
   // A copy is an ordinary value.
@@ -154,8 +157,9 @@ TEST_F(SystemWithStorage, TheStorageManagerFillsSystemAndImportReadsDictionaries
   EXPECT_EQ(system->GetNameAtIndex(system->GetCount() - 1), u"false");
   WriteFile("Lib\\Consts.stx", "[D /Pi 3.14]");
   auto ctx = TRef<TSLContextImplementation>(StorageManager->CreateContext(false));
-  const TRef<TSLObject> script(Sl("[B 'Lib\\Consts' import Consts:Pi "
-                                  "[B 'Lib\\None' import] [B /Msg get] tryexcept [B 5 import] [B /Msg get] tryexcept]"));
+  const TRef<TSLObject> script(
+      Sl("[B 'Lib\\Consts' import Consts:Pi "
+         "[B 'Lib\\None' import] [B /Msg get] tryexcept [B 5 import] [B /Msg get] tryexcept]"));
   ctx->PushBlock(script.get());
   while (!StorageManager->Interpreter()->Run(ctx.get())) {
   }

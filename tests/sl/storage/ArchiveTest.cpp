@@ -283,7 +283,8 @@ TEST_F(Archives, LookupOrder) {
   struct Step {
     const char* remove;  // below the data folder, before the lookup
     const char* expected;
-  } steps[] = {{nullptr, "'deep sla' "}, {"A/B.sla", "'deep cln' "}, {"A/B.cln", "'shallow' "}, {"A.sla", "'current folder' "}};
+  } steps[] = {
+      {nullptr, "'deep sla' "}, {"A/B.sla", "'deep cln' "}, {"A/B.cln", "'shallow' "}, {"A.sla", "'current folder' "}};
   for (const auto& step : steps) {
     if (step.remove) fs::remove(Folder / step.remove);
     EXPECT_EQ(ReadText("A\\B\\C.stx"), step.expected);

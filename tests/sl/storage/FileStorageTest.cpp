@@ -40,7 +40,8 @@ void SaveObject(TStorageEnvironment& Env, const char* Name, const std::string& T
 }
 
 const TSaver kSavers[] = {
-    {"file", "x.stx", [](TStorageEnvironment& e, const std::string& t, TStorageFormat f) { SaveObject(e, "x.stx", t, f); }},
+    {"file", "x.stx",
+     [](TStorageEnvironment& e, const std::string& t, TStorageFormat f) { SaveObject(e, "x.stx", t, f); }},
     {"archive entry", "Lib\\b.stx",
      [](TStorageEnvironment& e, const std::string& t, TStorageFormat f) { SaveObject(e, "Lib\\b.stx", t, f); }},
 };

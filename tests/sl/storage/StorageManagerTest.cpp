@@ -62,8 +62,10 @@ TEST_F(Storage, SchemesAndDefaultSearch) {
   EXPECT_EQ(ReadText("Lib\\a.stx"), "1 ");  // the file comes first
   EXPECT_EQ(ReadText("Lib\\b.stx"), "3 ");  // then the archive
   EXPECT_EQ(ReadText("archive://Lib\\a.stx"), "2 ");
-  EXPECT_THROW_MSG(StorageManager->GetObject("file://Lib\\b.stx"), "TFileStoragePlugin error: no object named Lib\\b.stx found");
-  EXPECT_THROW_MSG(StorageManager->GetObject("Lib\\c.stx"), "TStorageManager.GetObject: object with name 'Lib\\c.stx' not found");
+  EXPECT_THROW_MSG(StorageManager->GetObject("file://Lib\\b.stx"),
+                   "TFileStoragePlugin error: no object named Lib\\b.stx found");
+  EXPECT_THROW_MSG(StorageManager->GetObject("Lib\\c.stx"),
+                   "TStorageManager.GetObject: object with name 'Lib\\c.stx' not found");
   EXPECT_TRUE(StorageManager->ObjectExists("Lib\\b.stx"));
   EXPECT_FALSE(StorageManager->ObjectExists("file://Lib\\b.stx"));
   EXPECT_FALSE(StorageManager->ObjectExists("clipboard://Lib\\a.stx"));
@@ -94,7 +96,8 @@ TEST_F(Storage, StorageIDsAreReusedByExactName) {
   EXPECT_FALSE(ids.NameExist(At("other.stx"), found));
   EXPECT_EQ(found, 65535);
   ids.DestroyStorageID(a);
-  EXPECT_THROW_MSG(ids.DestroyStorageID(a), Format("TStorageIDManager.DestroyStorageID: StorageID %d was already deleted", a));
+  EXPECT_THROW_MSG(ids.DestroyStorageID(a),
+                   Format("TStorageIDManager.DestroyStorageID: StorageID %d was already deleted", a));
   EXPECT_THROW_MSG(ids.GetIDInfo(a), Format("TStorageIDManager.GetIDInfo: ID %d was deleted", a));
   EXPECT_EQ(ids.CreateStorageID(At("new.stx"), nullptr), a);  // the empty slot is taken again
   EXPECT_THROW_MSG(ids.DestroyStorageID(0), "TStorageIDManager.DestroyStorageID: StorageID 0 is not a valid ID");
@@ -123,7 +126,8 @@ TEST_F(Storage, FailedWriteLeavesTheOldFile) {
   object->SetData(bad.get());
   EXPECT_THROW(object->Write(), Exception);
   EXPECT_EQ(ReadFile("keep.stx"), "[A 1 2]");
-  for (const auto& entry : fs::directory_iterator(Folder)) EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "keep.stx") << entry.path();
+  for (const auto& entry : fs::directory_iterator(Folder))
+    EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "keep.stx") << entry.path();
 }
 
 TEST_F(Storage, FileAccessAndCreation) {
@@ -139,7 +143,8 @@ TEST_F(Storage, FileAccessAndCreation) {
   EXPECT_THROW_MSG(StorageManager->CreateObject("file://missing\\x.stx"),
                    "TFileStoragePlugin.CreateObject: Could not create object with name missing\\x.stx");
   auto* file = dynamic_cast<TSLFileStorageObject*>(readOnly.get());
-  EXPECT_THROW_MSG(file->Init("r.stx", saRead, false), "TSLFileStorageObject error: file storage object already initialized");
+  EXPECT_THROW_MSG(file->Init("r.stx", saRead, false),
+                   "TSLFileStorageObject error: file storage object already initialized");
 }
 
 TEST_F(Storage, StringsAndContexts) {
@@ -152,7 +157,8 @@ TEST_F(Storage, StringsAndContexts) {
   ASSERT_EQ(dicts->GetCount(), 3);
   EXPECT_EQ(dicts->GetObjAtIndex(2), StorageManager->SystemDict());
   EXPECT_EQ(dicts->GetObjAtIndex(1), StorageManager->ScriptClassDict());
-  EXPECT_THROW_MSG(StorageManager->CreateScriptTask(), "TStorageManager.CreateScriptTask: no ScriptClassFactory announced");
+  EXPECT_THROW_MSG(StorageManager->CreateScriptTask(),
+                   "TStorageManager.CreateScriptTask: no ScriptClassFactory announced");
 }
 
 TEST_F(Storage, ImportIntoContext) {
@@ -176,7 +182,8 @@ TEST_F(Storage, ClipboardRoundTrip) {
   static QGuiApplication app(argc, argv);
   ClipboardSetData("Other Format", "x");
   EXPECT_FALSE(StorageManager->ObjectExists("clipboard://cb.data"));  // other formats are ignored
-  EXPECT_THROW_MSG(StorageManager->GetObject("clipboard://cb.data"), "TClipboardStoragePlugin error: no object named cb.data found");
+  EXPECT_THROW_MSG(StorageManager->GetObject("clipboard://cb.data"),
+                   "TClipboardStoragePlugin error: no object named cb.data found");
   auto out = TRef<TSLStorageObject>(StorageManager->CreateObject("clipboard://cb.data"));
   out->SetData(Sl("[D /Text 'Gr\xFC\xDF' /n 5]"));
   EXPECT_THROW_MSG(out->SetFormat(sfEASCII), "TSLClipboardStorageObject.SetFormat: sfEASCII is not supported");

@@ -54,7 +54,8 @@ TEST_F(Decoding, SyntaxErrors) {
       {"'a", "[x.stx, 1] Syntax error: missing AnsiString termination in AnsiString 'a'"},
       {"-", "[x.stx, 1] Syntax error: TSLStringStream.Read: end of stream reached"},
       // Cycles among composites of a text that fails leak nothing (the fixture counts).
-      {"[A [A:x [A @x]]", "[x.stx, 1] Syntax error: illegal nesting (check number of opening and closing square brackets)"},
+      {"[A [A:x [A @x]]",
+       "[x.stx, 1] Syntax error: illegal nesting (check number of opening and closing square brackets)"},
       {"[A [D:y /a [A @y]] ?", "[x.stx, 1] Syntax error: illegal AnsiCharacter '?'"},
   };
   for (const auto& c : cases) EXPECT_THROW_MSG(Decode(c.text, false, XStx), c.message);
@@ -263,7 +264,8 @@ TEST_F(Decoding, DebugRecordsGiveTokenPositions) {
   }
   EXPECT_EQ(Decode("[A 1]")->DbgInfo(), nullptr);
   // Keys carry their line, which the dictionary's messages name.
-  EXPECT_THROW_MSG(Decode("[D\r/a 1 2 3]", true), "[, 2] Syntax error: illegal key (TSLLongint) in dictionary at line 2 and index 2");
+  EXPECT_THROW_MSG(Decode("[D\r/a 1 2 3]", true),
+                   "[, 2] Syntax error: illegal key (TSLLongint) in dictionary at line 2 and index 2");
 }
 
 // Composites nest at most kMaxCompositeDepth deep, counting a shared composite wherever
@@ -275,7 +277,8 @@ TEST_F(Decoding, NestingIsBounded) {
     return text + std::string(levels, ']');
   };
   EXPECT_NE(Decode(nested(kMaxCompositeDepth)), nullptr);
-  EXPECT_THROW_MSG(Decode(nested(kMaxCompositeDepth + 1)), "[, 1] Syntax error: composites nested deeper than 1000 levels");
+  EXPECT_THROW_MSG(Decode(nested(kMaxCompositeDepth + 1)),
+                   "[, 1] Syntax error: composites nested deeper than 1000 levels");
   // A chain of references nests as deep as its length.
   auto chain = [](int length) {
     std::string text = "[A [A:a0]";
@@ -289,7 +292,8 @@ TEST_F(Decoding, NestingIsBounded) {
 // A constant that shares one composite many times over would multiply into copies.
 TEST_F(Decoding, ConstantCopiesAreBounded) {
   std::string text = "[A [A:a0 1]";
-  for (int i = 1; i <= 25; ++i) text += " [A:a" + std::to_string(i) + " @a" + std::to_string(i - 1) + " @a" + std::to_string(i - 1) + "]";
+  for (int i = 1; i <= 25; ++i)
+    text += " [A:a" + std::to_string(i) + " @a" + std::to_string(i - 1) + " @a" + std::to_string(i - 1) + "]";
   text += " [D:CONST /big [D /v @a25]] [D *big]]";
   EXPECT_THROW_MSG(Decode(text), "[, 1] Syntax error: too many values copied from constants (more than 1000000)");
   // A constant that contains itself cannot be copied at all.

@@ -31,7 +31,8 @@ TEST_F(Encoding, Scalars) {
 
 // Every count of digits, at its edges, and the ends of the 64-bit range.
 TEST_F(Encoding, Integers) {
-  std::vector<std::int64_t> values{0, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  std::vector<std::int64_t> values{0, std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()};
   // 10^0 to 10^18, the last power below the 64-bit range (no step beyond it).
   for (std::int64_t power = 1;; power *= 10) {
     for (std::int64_t value : {power - 1, power, power + 1, 7 * power}) values.insert(values.end(), {value, -value});

@@ -171,7 +171,8 @@ TEST_F(Scanners, CommentsAndConstantNames) {
   EXPECT_EQ(Decode("  % only a comment"), nullptr);
   EXPECT_EQ(Encode(Decode("[A % one\n1 % two\r\n2]")), "[A 1 2 ] ");
   // "*A.B" names AB; a blank, a CR or "]" ends a name.
-  EXPECT_EQ(Encode(Decode("[A [D:CONST /MAX 10 /AB 5] *MAX *A.B *MAX\r*AB]")), "[A [D:CONST /MAX 10 /AB 5 ] 10 5 10 5 ] ");
+  EXPECT_EQ(Encode(Decode("[A [D:CONST /MAX 10 /AB 5] *MAX *A.B *MAX\r*AB]")),
+            "[A [D:CONST /MAX 10 /AB 5 ] 10 5 10 5 ] ");
 }
 
 }  // namespace

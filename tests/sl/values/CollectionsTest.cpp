@@ -31,7 +31,8 @@ TEST_F(Collections, TypedSetterNeverChangesTheClassOfAValue) {
   auto dict = MakeRef<TSLDictionary>();
   dict->SetStrWithName(u"Name", u"x");
   const int objects = RefObjManager().ObjCount();
-  EXPECT_THROW_MSG(dict->SetIntWithName(u"name", 1), "TSLDictionary.SetObjWithName: object with name 'name' already exists");
+  EXPECT_THROW_MSG(dict->SetIntWithName(u"name", 1),
+                   "TSLDictionary.SetObjWithName: object with name 'name' already exists");
   EXPECT_EQ(RefObjManager().ObjCount(), objects);  // the new value was destroyed
   EXPECT_EQ(dict->GetStrWithName(u"Name"), u"x");
 }
@@ -97,7 +98,9 @@ TEST_F(Collections, BooleanSettersReplaceTheSharedSystemValues) {
     a->SetIntAtIndex(2, 0);
     return TRef<TSLCollection>(a);
   };
-  auto byName = [](TSLCollection* c, bool value) { static_cast<TSLNamedCollection*>(c)->SetBoolWithName(u"on", value); };
+  auto byName = [](TSLCollection* c, bool value) {
+    static_cast<TSLNamedCollection*>(c)->SetBoolWithName(u"on", value);
+  };
   auto byIndex = [](TSLCollection* c, bool value) { c->SetBoolAtIndex(1, value); };
   const struct {
     const char* what;

@@ -99,7 +99,8 @@ TEST_F(Dictionaries, DecodedKeyErrors) {
     const char* message;
   };
   Case cases[] = {
-      {{{Key("a"), 0}, {Int(1), 0}, {Int(2), 7}, {Int(3), 0}}, "illegal key (TSLLongint) in dictionary at line 7 and index 2"},
+      {{{Key("a"), 0}, {Int(1), 0}, {Int(2), 7}, {Int(3), 0}},
+       "illegal key (TSLLongint) in dictionary at line 7 and index 2"},
       {{{Int(2), 0}, {Int(3), 0}}, "illegal key (TSLLongint) in dictionary "},
       {{{nullptr, 0}, {Int(3), 0}}, "illegal key (nil) in dictionary "},
       {{{Key("a", true), 4}, {Int(1), 0}}, "executable key 'a' in dictionary at line 4 and index 0"},

@@ -172,7 +172,8 @@ TEST_P(MotorReadLinks, ReadsShowsSavesAndWritesBackTheMotor) {
                          form.WriteDataBlockBtn})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   EXPECT_TRUE(form.CloseMotorReadBtn->isEnabled());
-  ASSERT_TRUE(StepUntil([&] { return form.ReadMotorState() == TMotorReadForm::stIdle && form.InfoDataBlBtn->isEnabled(); }));
+  ASSERT_TRUE(
+      StepUntil([&] { return form.ReadMotorState() == TMotorReadForm::stIdle && form.InfoDataBlBtn->isEnabled(); }));
   EXPECT_EQ(form.StartAddress(), 0xA600E000u);
   EXPECT_EQ(form.ProgBar->value(), 32);
   ASSERT_EQ(form.InfoBlockGrid->rowCount(), 32);
@@ -317,7 +318,8 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   EXPECT_EQ(form.ReadMotorState(), TMotorReadForm::stIdle);
 
   // A bad file leaves the lists and grids as they were.
-  for (const char* bad : {"Virt. Address;UPID;Size;Flags;Name\n", "Virt. Address;UPID;Size;Flags;Name;HexValue\n1;x;2;01;A;$1\n"}) {
+  for (const char* bad :
+       {"Virt. Address;UPID;Size;Flags;Name\n", "Virt. Address;UPID;Size;Flags;Name;HexValue\n1;x;2;01;A;$1\n"}) {
     std::ofstream(File("bad.csv"), std::ios::binary) << bad;
     ChosenFile = File("bad.csv");
     form.ImportDataBlockBtn->click();

@@ -313,7 +313,13 @@ TEST_F(ScriptFormTest, LeavingAScriptMadeEditEndsTheFormsWait) {
       {"IPv4, not waiting", false, true, false, false},
       {"IPv6, not made by the script", true, false, true, false},
       // A form that believes its script waits, when the script does not: shown, not raised.
-      {"IPv4, the script not in its wait", false, true, true, false, false, {"continue called while not in wait state"}},
+      {"IPv4, the script not in its wait",
+       false,
+       true,
+       true,
+       false,
+       false,
+       {"continue called while not in wait state"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -37,7 +37,8 @@ class ImportWarningsWindow : public ::testing::Test {
     List.SetFileName("drive1.vxc2");
     List.Add(iwInfo, "Motion Control\\Unit", 0x1A2B, "Unit changed!");
     List.Add(iwWarning, "Motion Control\\Old", 0x0042, "Parameter does not exist in the destination system!");
-    List.Add(iwChange, "Motion Control\\Speed", 0x12345, "Parameter value too big! It has been set to the maximal value!");
+    List.Add(iwChange, "Motion Control\\Speed", 0x12345,
+             "Parameter value too big! It has been set to the maximal value!");
   }
   void TearDown() override { SetSaveDialogHandler(nullptr); }
 

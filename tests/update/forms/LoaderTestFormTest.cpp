@@ -83,7 +83,8 @@ class LoaderTestFormTest : public LoaderFixture {
   TLoaderDialog* Dialog() const { return dynamic_cast<TLoaderDialog*>(Loader->LoaderDialog()); }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    for (int i = 0; i < Dialog()->ListBox->count(); ++i) lines.push_back(Dialog()->ListBox->item(i)->text().toStdString());
+    for (int i = 0; i < Dialog()->ListBox->count(); ++i)
+      lines.push_back(Dialog()->ListBox->item(i)->text().toStdString());
     return lines;
   }
 

@@ -49,14 +49,18 @@ TEST_F(NewsAndOfferWindows, TilesShowEachItemInTheInformationLanguage) {
   QImage picture(400, 100, QImage::Format_RGB32);
   picture.fill(QColor(0x2F, 0xC5, 0xB5));
   picture.save(QString::fromStdString((Folder.Path() / "Temp/launch.png").string()));
-  WriteFile(Folder.Path() / "news.txt",
-            "\xEF\xBB\xBF#LastNews:12\r\n#AllNewsLinkEn:https://news.invalid/en\r\n#AllNewsLinkDe:https://news.invalid/de\r\n"
-            "#TitleEn:New linear motor\r\n#TitleDe:Neuer Linearmotor\r\n#Day:5\r\n#Month:3\r\n#Year:2024\r\n"
-            "#ShortDescriptionEn:Longer strokes.\r\n#ShortDescriptionDe:L\xC3\xA4ngere H\xC3\xBC" "be.\r\n"
-            "#LinkEn:https://news.invalid/en/1\r\n#LinkDe:https://news.invalid/de/1\r\n#Image:https://news.invalid/img/launch.png\r\n"
-            "#TitleEn:Fair\r\n#TitleDe:Messe\r\n#Day:1\r\n#Month:2\r\n#Year:2024\r\n#ShortDescriptionEn:Meet us.\r\n"
-            "#ShortDescriptionDe:Treffen Sie uns.\r\n#LinkEn:https://news.invalid/en/2\r\n#LinkDe:https://news.invalid/de/2\r\n"
-            "#Image:https://news.invalid/img/missing.png\r\n");
+  WriteFile(
+      Folder.Path() / "news.txt",
+      "\xEF\xBB\xBF#LastNews:12\r\n#AllNewsLinkEn:https://news.invalid/en\r\n#AllNewsLinkDe:https://news.invalid/de\r\n"
+      "#TitleEn:New linear motor\r\n#TitleDe:Neuer Linearmotor\r\n#Day:5\r\n#Month:3\r\n#Year:2024\r\n"
+      "#ShortDescriptionEn:Longer strokes.\r\n#ShortDescriptionDe:L\xC3\xA4ngere H\xC3\xBC"
+      "be.\r\n"
+      "#LinkEn:https://news.invalid/en/1\r\n#LinkDe:https://news.invalid/de/1\r\n#Image:https://news.invalid/img/"
+      "launch.png\r\n"
+      "#TitleEn:Fair\r\n#TitleDe:Messe\r\n#Day:1\r\n#Month:2\r\n#Year:2024\r\n#ShortDescriptionEn:Meet us.\r\n"
+      "#ShortDescriptionDe:Treffen Sie "
+      "uns.\r\n#LinkEn:https://news.invalid/en/2\r\n#LinkDe:https://news.invalid/de/2\r\n"
+      "#Image:https://news.invalid/img/missing.png\r\n");
   TNewsFormV2 news;
   EXPECT_EQ(news.CreateNewsList((Folder.Path() / "news.txt").string()), "");
   EXPECT_EQ(news.FLastNewInt, 12);

@@ -70,8 +70,8 @@ class UpdateMotorWindow : public ::testing::Test {
     host.CopyMotorFileToTarget = &CopyLater;
     host.CAFile = CA.CAFile();
     fs::create_directories(Home.Path() / "RepoData");
-    SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {MakerRepositoryName, "", "https://motors.invalid/p.tgz", "", 0},
-                   GetKey());
+    SaveRepoInFile(host.RepositoryFolder + u"Repos.txt",
+                   {MakerRepositoryName, "", "https://motors.invalid/p.tgz", "", 0}, GetKey());
     WriteMotorPackage(Served.Path() / "src");
     PackFolder(Served.Path() / "src", Served.Path() / "Motoren_7.tgz");
   }
@@ -136,7 +136,8 @@ TEST_F(UpdateMotorWindow, ARepositoryAddedIsCheckedAndOkFillsTheMotorFolder) {
   form.DownloadBtn->click();
   EXPECT_EQ(Messages, std::vector<std::string>{});
   // Both sections are new; version 43 is not listed.
-  EXPECT_EQ(Listed(form), (QStringList{"\\Motors\\VXLM\\0150-2501_20240301.adf", "\\Motors\\VXLM\\0150-2502_20231201.adf"}));
+  EXPECT_EQ(Listed(form),
+            (QStringList{"\\Motors\\VXLM\\0150-2501_20240301.adf", "\\Motors\\VXLM\\0150-2502_20231201.adf"}));
   EXPECT_TRUE(form.OkBtn->isEnabled());
   EXPECT_EQ(form.FRepoDate, 20240301);
   EXPECT_FALSE(fs::exists(Motors() / "Temp/TestStream.tar"));

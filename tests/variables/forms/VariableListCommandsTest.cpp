@@ -226,7 +226,8 @@ TEST_F(VariableListCommands, VariableToOscilloscopeChannel) {
   form->UpdateListView();
   const auto popupFor = [&](const TVarItem* Var) {
     for (int i = 0; i < form->ListView->topLevelItemCount(); ++i)
-      if (form->RowVar(form->ListView->topLevelItem(i)) == Var) form->ListView->setCurrentItem(form->ListView->topLevelItem(i));
+      if (form->RowVar(form->ListView->topLevelItem(i)) == Var)
+        form->ListView->setCurrentItem(form->ListView->topLevelItem(i));
     emit form->PopupMenu1->aboutToShow();
     return form->V_to_Osci;
   };

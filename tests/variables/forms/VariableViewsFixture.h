@@ -63,7 +63,8 @@ class VariableViews : public VariableServiceTest {
   }
   static std::vector<std::string> Column(const QTreeWidget* List, int Column) {
     std::vector<std::string> texts;
-    for (int i = 0; i < List->topLevelItemCount(); ++i) texts.push_back(List->topLevelItem(i)->text(Column).toStdString());
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+      texts.push_back(List->topLevelItem(i)->text(Column).toStdString());
     return texts;
   }
 
