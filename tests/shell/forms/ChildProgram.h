@@ -323,6 +323,8 @@ class TChildProgram {
     const TModelItem* root = DeviceManager()->ModelManager().Root();
     for (int i = 0; i < root->GetChildCount(); ++i)
       std::fprintf(stderr, "tree entry: %s\n", root->GetChild(i)->Caption().c_str());
+    for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
+      std::fprintf(stderr, "drive: %s\n", DeviceManager()->GetDeviceAtIndex(i)->Name().c_str());
     std::error_code ec;
     fs::remove_all(FDir, ec);
     fs::remove_all(FHome, ec);

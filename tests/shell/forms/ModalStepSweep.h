@@ -202,6 +202,13 @@ inline std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Secon
   };
 }
 
+// A drive other than the first of the program, or none.
+inline const TDevice* SecondDrive() {
+  for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
+    if (const TDevice* device = DeviceManager()->GetDeviceAtIndex(i); device->Name() != "Box1") return device;
+  return nullptr;
+}
+
 // The second drive logged out once its login ended, when it went through, so that the next
 // run logs it in afresh.
 inline void EndTheSecondDrive() {
@@ -218,8 +225,11 @@ inline void EndTheSecondDrive() {
   while (MainForm->MainState != TMainForm::stReady && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   leave.stop();
-  for (int i = DeviceManager()->GetDeviceCount() - 1; i >= 0; --i)
-    if (const AnsiString name = DeviceManager()->GetDeviceAtIndex(i)->Name(); name != "Box1") LogOutNow(name.c_str());
+  // A drive that has just logged in may not be in the commander's selector yet.
+  while (const TDevice* second = SecondDrive()) {
+    if (deadline.hasExpired()) return;
+    if (!LogOutNow(second->Name().c_str())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
 }
 
 // The buttons of a dialog a user can press to close it, in the order of its layout.
