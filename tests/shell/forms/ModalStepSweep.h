@@ -228,7 +228,8 @@ inline void EndTheSecondDrive() {
   // A drive that has just logged in may not be in the commander's selector yet.
   while (const TDevice* second = SecondDrive()) {
     if (deadline.hasExpired()) return;
-    if (!LogOutNow(second->Name().c_str())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const AnsiString name = second->Name();  // the drive's own goes with it
+    if (!LogOutNow(name.c_str())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   }
 }
 
