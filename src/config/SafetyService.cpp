@@ -92,10 +92,7 @@ void TakeOutOfParent(TModelItem* AModel) {
   if (TModelItem* parent = AModel->Parent()) parent->RemoveChild(AModel);
 }
 
-bool ShowBox(AnsiString& Text) {
-  ShowMessage(AnsiToWide(Text));
-  return true;
-}
+void Message(const AnsiString& Text) { ShowMessage(AnsiToWide(Text)); }
 
 TSafetyDateTime LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -340,10 +337,6 @@ void TSafetyService::AskOutside(TDialog Dialog, bool (*Ask)(TDialog&), std::func
       });
 }
 
-void TSafetyService::Tell(const AnsiString& Text) {
-  AskOutside<AnsiString>(Text, ShowBox, [this](const AnsiString&) { Wake(); });
-}
-
 void TSafetyService::AskLogin() {
   TSafetyLoginDialog dialog;
   dialog.Caption = u"Login";
@@ -558,7 +551,7 @@ void TSafetyService::SegmentAnswer(const TSafetyAnswer& Answer) {
       FWorkState = wsReady;
     }
   }
-  if (Answer.Complete && !Answer.CheckByteRight) return Tell("Wrong check sum!");
+  if (Answer.Complete && !Answer.CheckByteRight) Message("Wrong check sum!");
   Wake();
 }
 
@@ -573,8 +566,9 @@ void TSafetyService::ValidateAnswer(const TSafetyAnswer& Answer) {
   if (!PlainAnswer(Answer)) return StepFailed(AnswerFailure(Answer));
   ValidationEnded();
   FWorkState = wsLogoutAfterValidation;
-  Tell(FStatusService->GetRunning() ? "Safety Parameters Validation successfully. The drive is going to be reset!"
-                                    : "Safety Parameters Validation successfully.");
+  Message(FStatusService->GetRunning() ? "Safety Parameters Validation successfully. The drive is going to be reset!"
+                                       : "Safety Parameters Validation successfully.");
+  Wake();
 }
 
 void TSafetyService::ValidationEnded() {
@@ -612,7 +606,7 @@ void TSafetyService::PasswordChanged() {
   FNewPassword.clear();
   FFailure.clear();
   FWorkState = wsReady;
-  Tell("Password successfull changed!");
+  Message("Password successfull changed!");
 }
 
 // The check refused for a wrong login: the new password does not hold.
@@ -664,7 +658,8 @@ void TSafetyService::StepFailed(const AnsiString& Failure) {
 
 void TSafetyService::Refused(const AnsiString& Text) {
   FWorkState = wsReady;
-  Tell(Text);
+  Message(Text);
+  Wake();
 }
 
 void TSafetyService::Failed(const AnsiString& Message) {

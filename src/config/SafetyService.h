@@ -147,8 +147,6 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   // ends; either only while the service is still there.
   template <class TDialog>
   void AskOutside(TDialog Dialog, bool (*Ask)(TDialog&), std::function<void(const TDialog&)> Entered);
-  // A box the job shows as AskOutside does, going on in its state once it is closed.
-  void Tell(const AnsiString& Text);
   // Clears the actor, puts the frame (of the request or the system pattern) and
   // executes the actor; the answer comes to ActorResponse.
   void Request(const std::string& Frame);

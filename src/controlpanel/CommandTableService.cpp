@@ -332,10 +332,10 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
   TransferEnded();
   if (logout) return;
   if (!cancelled)
-    TellOutsideStep(this, AnsiToWide(Message + " Script aborted!"));
+    ShowMessage(AnsiToWide(Message + " Script aborted!"));
   else if (download)
-    TellOutsideStep(this, u"Download cancelled; the working memory of the drive may hold part of the new command "
-                          u"table, its flash the old or the new one.");
+    ShowMessage(u"Download cancelled; the working memory of the drive may hold part of the new command table, its "
+                u"flash the old or the new one.");
 }
 
 void TCommandTableService::BeginTransferBracket() {

@@ -22,7 +22,6 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "logs/EventDecoding.h"
-#include "platform/Dialogs.h"
 #include "runtime/tasks/Services.h"
 #include "runtime/tasks/Tasks.h"
 #include "variables/RequestedVariables.h"
@@ -328,7 +327,6 @@ class TControlPanelService : public TDeviceService,
   // Ends a sequence whose write the drive did not take, or may have taken, or whose read
   // it did not answer, with the user told so.
   void EndWithError(const std::string& Text);
-  void Tell(const std::u16string& Text, TMsgDlgType Type) const;
   std::uint32_t HeaderMask() const;
   std::uint32_t ToggleMask() const;
   std::uint32_t SubMask() const;

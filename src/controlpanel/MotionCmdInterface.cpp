@@ -7,10 +7,10 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/Parameter.h"
+#include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/diagnostics/DebugLog.h"
-#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -334,20 +334,14 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
 void TControlPanelService::EndWithError(const std::string& Text) {
   LogError(Format("%s: %s", ClassName(), Text));
   EndSequence();
-  Tell(AnsiToWide(Text), mtError);
+  MessageDlg(AnsiToWide(Text), mtError, MsgDlgButton(mbOK));
 }
 
 void TControlPanelService::WarnCountUnchanged() const {
   const auto count = static_cast<std::uint32_t>(FActMotionCmdHeader) & ToggleMask();
-  Tell(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
-           GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
-       mtWarning);
-}
-
-// Shown inside the sequence's step, the box would hold the scheduler, and a log-out with
-// it, until closed: it shows once the step has ended, and nothing waits for it.
-void TControlPanelService::Tell(const std::u16string& Text, TMsgDlgType Type) const {
-  AskOutsideStep(this, [Text, Type] { return MessageDlg(Text, Type, MsgDlgButton(mbOK)); }, [](TModalResult) {});
+  MessageDlg(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
+                 GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
+             mtWarning, MsgDlgButton(mbOK));
 }
 
 }  // namespace vt

@@ -18,9 +18,9 @@
 #include "devices/services/StatusService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/diagnostics/DebugLog.h"
-#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/settings/Translations.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
@@ -360,7 +360,7 @@ void TCurveService::StartDownload() {
     WorkState = wsCurvesReady;
     CallResponse();
     TransferEnded();
-    return TellOutsideStep(this, refused);
+    return ShowMessage(refused);
   }
   BeginProvider();
   try {
@@ -433,7 +433,7 @@ void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
   EndModel();
   EndProvider();
   TransferEnded();
-  if (!skipped.empty()) TellOutsideStep(this, AnsiToWide(skipped));
+  if (!skipped.empty()) ShowMessage(AnsiToWide(skipped));
 }
 
 void TCurveService::DownloadSucceeded() {
@@ -472,7 +472,7 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   EndProvider();
   WorkState = wsCurvesReady;
   TransferEnded();
-  if (!logout) TellOutsideStep(this, AnsiToWide(text));
+  if (!logout) ShowMessage(AnsiToWide(text));
 }
 
 }  // namespace vt

@@ -18,6 +18,7 @@
 #include "curves/CurveRawData.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/tasks/Services.h"
 #include "runtime/tasks/Tasks.h"
 #include "sl/interpreter/ScriptTransfer.h"
@@ -162,8 +163,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void OfferDriveCurveIDs(TCurveWizardWindow& Window) const;
   // The window's name, ID, type and wizard on Curve, with Count setpoints.
   void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew, std::int32_t Count) const;
+  using TJoinLookAgain = TLookAgain<const TCurveService>;
   std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets,
-                                      const std::function<bool()>& Held) const;
+                                      const TJoinLookAgain& Join) const;
 
   TModuleService* FModuleService = nullptr;
   TUnitService* FUnitService = nullptr;

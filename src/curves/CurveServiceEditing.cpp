@@ -1,7 +1,6 @@
 // The curve service's editing operations that the curve list view asks for; see
 // CurveService.h.
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -51,23 +50,6 @@ WideString OffsetQuestion(int I) {
                            " so that they fit together?";
   return AnsiToWide(text);
 }
-
-// What a join was opened for, looked for again after each of its steps: the service and
-// the curves it joins.
-class TJoinLookAgain {
- public:
-  TJoinLookAgain(const TCurveService* Service, const std::vector<TCurve*>& Curves) : FService(Service) {
-    for (TCurve* curve : Curves) FCurves.emplace_back(curve);
-  }
-  bool Held() const {
-    return FService.Held() &&
-           std::all_of(FCurves.begin(), FCurves.end(), [](const TFreedPtr<TCurve>& Curve) { return Curve.get(); });
-  }
-
- private:
-  TLookAgain<const TCurveService> FService;
-  std::deque<TFreedPtr<TCurve>> FCurves;  // in place: a freed pointer's watch refers to it
-};
 
 }  // namespace
 
@@ -147,11 +129,11 @@ void TCurveService::EditCurveProperties(TCurve* Curve) {
 }
 
 // The joined curve's info with the proposed number of setpoints; Offsets gets one raw
-// offset per curve, or stays short when the user cancelled or Held no longer does after a
-// question (then nil).
+// offset per curve, or stays short when the user cancelled or one of what Join names went
+// during a question (then nil).
 std::unique_ptr<TCurve> TCurveService::JoinedCurve(const std::vector<TCurve*>& Curves,
                                                    std::vector<std::int32_t>& Offsets,
-                                                   const std::function<bool()>& Held) const {
+                                                   const TJoinLookAgain& Join) const {
   double resolution = 0, total = 0;
   std::int32_t previousEnd = 0;
   for (std::size_t i = 0; i < Curves.size(); ++i) {
@@ -160,10 +142,12 @@ std::unique_ptr<TCurve> TCurveService::JoinedCurve(const std::vector<TCurve*>& C
     total += curve.GetXLength();
     std::int32_t offset = 0;
     if (i > 0 && curve.GetStartPointInt() != previousEnd) {
-      const TModalResult answer = MessageDlg(OffsetQuestion(static_cast<int>(i)), mtWarning,
-                                             MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbCancel));
-      if (!Held()) return nullptr;
-      switch (answer) {
+      const auto answer = Join.Run([i] {
+        return MessageDlg(OffsetQuestion(static_cast<int>(i)), mtWarning,
+                          MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbCancel));
+      });
+      if (!answer) return nullptr;
+      switch (*answer) {
         case mrYes:
           offset = previousEnd - curve.GetStartPointInt();
           break;
@@ -193,10 +177,11 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
       MessageDlg(u"Impossible to join curves of different types!", mtError, MsgDlgButton(mbOK));
       return;
     }
-    const TJoinLookAgain again(this, Curves);
-    const auto held = [&again] { return again.Held(); };
+    // The service and the curves it joins are looked for again after each step.
+    TJoinLookAgain join(this);
+    join.Add(Curves);
     std::vector<std::int32_t> offsets;
-    std::unique_ptr<TCurve> joined = JoinedCurve(Curves, offsets, held);
+    std::unique_ptr<TCurve> joined = JoinedCurve(Curves, offsets, join);
     if (!joined) return;
     const double total = joined->GetXLength();
     TCurveWizardWindow& window = Window();
@@ -204,7 +189,7 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
     window.FIsJoinCurve = true;
     OfferDriveCurveIDs(window);
     window.InitWithCurve(joined.get(), FUnitService, FModuleService, FParameterService);
-    if (window.ShowModal() != mrOk || !held()) return;
+    if (join.Run([&] { return window.ShowModal(); }) != mrOk) return;
     TakeWizardChoices(*joined, window, true, window.GetNoOfSetPoints());
     const std::int32_t points = window.GetNoOfSetPoints();
     std::size_t j = 0;

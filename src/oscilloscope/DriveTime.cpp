@@ -5,6 +5,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "platform/DateTime.h"
+#include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"
@@ -55,7 +56,7 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
     }
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());
-    Report(OsciErrorText);
+    ShowMessage(OsciErrorText);
     // Without the drive's time the recording cannot go on: end it rather than wait. A
     // failed preview read only misses one preview value.
     if (driveTime) EndRecording(1);
@@ -70,7 +71,7 @@ void TOsciService::VariableClientUpdate(TServiceClient*) {
     TakeDriveTime();
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientUpdate: ") + e.what());
-    Report(OsciErrorText);
+    ShowMessage(OsciErrorText);
   }
   EndProviderUpdate();
   Wake();

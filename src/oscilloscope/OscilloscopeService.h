@@ -123,9 +123,6 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   // Whether the configuration loaded last is another drive type's: the samples of the
   // recordings made then may be fitted to this drive.
   bool LoadedOfAnotherDriveType() const;
-  // A box of the service's job or of a client's turn, shown once the step has ended: shown
-  // inside it, it held the scheduler, and a log-out with it. Nothing waits for it.
-  void Report(const std::u16string& Text);
   // The "Oscilloscope" items of the data folder's "Default.vxc2"; without the file an
   // empty list gets one recording "Default". False when the file is missing or unread.
   bool AddClientWithCheckForDefault();

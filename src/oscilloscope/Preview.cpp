@@ -10,6 +10,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/ScopeTelegrams.h"
+#include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/Translations.h"
 #include "variables/VariableItem.h"
@@ -40,7 +41,7 @@ void TOsciService::InitOsciPreview() {
     FPreviewFlag = true;
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.InitOsciPreview: ") + e.what());
-    Report(OsciErrorText);
+    ShowMessage(OsciErrorText);
   }
 }
 
@@ -61,7 +62,7 @@ void TOsciService::FillPreviewSection(TOsciClient& Client) {
       continue;
     }
     const WideString text = GetInfoSysText(UnknownPreviewVariable);
-    Report(text.empty() ? std::u16string(UnknownPreviewVariable) : text);
+    ShowMessage(text.empty() ? std::u16string(UnknownPreviewVariable) : text);
   }
 }
 

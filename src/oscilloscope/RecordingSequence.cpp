@@ -27,7 +27,6 @@
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"
 #include "runtime/diagnostics/DebugLog.h"
-#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/tasks/TickTimer.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
@@ -443,7 +442,7 @@ void TOsciService::OsciWriteResponse(TTalkActor* A) {
     if (status != 0) {
       const std::int32_t enabled =
           FCurrentClient ? EnabledChannelBytes(*FCurrentClient->FActGeneralSettings, FOsciDescr.ChanCount) : 0;
-      Report(AnsiToWide(
+      ShowMessage(AnsiToWide(
           ScopeSetFailureText(status, static_cast<std::uint16_t>(FOsciProtVersion), FSentPattern->GetResponse(*A),
                               static_cast<std::uint32_t>(FOsciDescr.MaxBufSize), static_cast<std::uint32_t>(enabled))));
     }
@@ -461,7 +460,7 @@ void TOsciService::OsciWriteResponse(TTalkActor* A) {
   } catch (const std::exception& e) {
     // The sequence must not stand still: the recording ends without data.
     LogError(std::string("TOsciService.OsciWriteResponse: ") + e.what());
-    Report(OsciErrorText);
+    ShowMessage(OsciErrorText);
     EndRecording(1);
   }
 }
@@ -501,7 +500,7 @@ void TOsciService::BlockReaderResponse(TBlockTransfer*) {
     ReadNextBlock();
   } catch (const std::exception& e) {
     EndRecording(1);
-    Report(AnsiToWide(e.what()));
+    ShowMessage(AnsiToWide(e.what()));
   }
 }
 
@@ -847,7 +846,7 @@ void TOsciService::IncrTimeRead(const std::string& Data) {
   const double incr = Need(DecodeLong(Data), "get 26h") * NanoSeconds;
   TOsciClient& client = *FCurrentClient;
   if (incr == 0) {
-    Report(u"Invalid response from drive! (FOsciDescr.IncrTime = 0)");
+    ShowMessage(u"Invalid response from drive! (FOsciDescr.IncrTime = 0)");
     EndRecording(1);
     StartedAfterReadBack();
     return;
@@ -923,19 +922,9 @@ void TOsciService::EndRecording(std::int32_t Notify) {
   Wake();
 }
 
-void TOsciService::Report(const std::u16string& Text) {
-  AskOutsideStep(
-      this,
-      [Text] {
-        ShowMessage(Text);
-        return true;
-      },
-      [](bool) {});
-}
-
 void TOsciService::Failed(const std::string& Message) {
   LogError("TOsciService: " + Message);
-  Report(AnsiToWide(Message));
+  ShowMessage(AnsiToWide(Message));
   // A start-up that cannot read the drive's oscilloscope ends it: the device goes on.
   if (FServiceStatus == dsStarting) {
     FModel->SetVisible(false);

@@ -98,7 +98,7 @@ void TScriptTask::SetContext(TSLContext* Context) {
 // be continued by what waited on it in this task.
 void TScriptTask::ReleaseContext() {
   if (!FContext) return;
-  if (FContext) FContext->EndRun();
+  FContext->EndRun();
   FContext->OnContinue = nullptr;
   if (FContext->FScriptTask == this) FContext->FScriptTask = nullptr;
   FContext.reset();

@@ -344,10 +344,9 @@ void TTalkService::Error() {
     FOwner->MessageOff = 0;
     return;
   }
-  // Once the step has ended: a box inside it would hold every other task, a log-out too,
-  // until it closed. It tells why the login failed also when the drive went meanwhile.
-  const auto show = [text = AnsiToWide(WorkErrMsg)] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); };
-  AskOutsideStep(static_cast<TTalkService*>(nullptr), show, [](TModalResult) {});
+  // The box shows once the step has ended; it tells why the login failed also when the
+  // drive went meanwhile.
+  MessageDlg(AnsiToWide(WorkErrMsg), mtError, MsgDlgButton(mbOK));
 }
 
 // ---- Requests ----

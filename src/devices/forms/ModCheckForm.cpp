@@ -125,8 +125,7 @@ void TModCheckForm::InitExport(TIntNameList& AList, const std::vector<TDevice*>&
   FItemsArray = nullptr;
   BeginTree("Select the data to be exported.", "Export All");
   FIntNameList = &AList;
-  FDevices.clear();
-  for (TDevice* device : DeviceList) FDevices.emplace_back(device);
+  FDevices.emplace().Add(DeviceList);
   for (std::size_t i = 0; i < DeviceList.size(); ++i) AddDevice(DeviceList[i], i == 0);
   FTreeView->expandAll();
   FTreeView->scrollToItem(FTreeView->topLevelItem(0));
@@ -230,7 +229,7 @@ void TModCheckForm::done(int Result) {
   if (Result == mrOk && EnabledClick) {
     if (!ExportFlag)
       FormCloseImport();
-    else if (std::all_of(FDevices.begin(), FDevices.end(), [](const auto& Device) { return Device.get() != nullptr; }))
+    else if (!FDevices || FDevices->Held())
       FormCloseExport();
   }
   QDialog::done(Result);

@@ -9,12 +9,12 @@
 
 #include <QDialog>
 
-#include <deque>
+#include <optional>
 #include <vector>
 
 #include "devices/DataInterface.h"
 #include "devices/Device.h"
-#include "runtime/objects/FreedNotice.h"
+#include "runtime/objects/LookAgain.h"
 #include "sl/values/Arrays.h"
 
 class QTreeWidget;
@@ -64,7 +64,7 @@ class TModCheckForm : public QDialog {
   bool ExportFlag = true;
   // The export's devices: the choice is taken at OK only while each is still there, with
   // the list and interfaces it owns.
-  std::deque<TFreedPtr<TDevice>> FDevices;
+  std::optional<TLookAgain<>> FDevices;
 };
 
 // Makes the dialog the handler of the export selection (SelectExportItems).

@@ -8,7 +8,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
-#include "runtime/objects/AskOutsideStep.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
@@ -108,7 +107,7 @@ void TModuleService::RunInterface(TDataInterface* Interface, TExecuteControl* Co
     // written; told outside this step, as a log-out may come meanwhile.
     if (command != dcPrepareImport) return;
     const WideString text = AnsiToWide(Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what())));
-    AskOutsideStep(this, [text] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); }, [](TModalResult) {});
+    MessageDlg(text, mtError, MsgDlgButton(mbOK));
   }
 }
 

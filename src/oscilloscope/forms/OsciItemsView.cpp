@@ -356,7 +356,7 @@ void TOsciItemsViewForm::ServiceClientExecute() {
         const TOsciClient* c = service.GetClient(index);
         if (!c) continue;
         if (c->ClientState != csReady) {
-          service.Report(KeyText(u"Msg_OsciDeleteNotPossible"));
+          ShowMessage(KeyText(u"Msg_OsciDeleteNotPossible"));
           continue;
         }
         service.RemoveClientAt(index);

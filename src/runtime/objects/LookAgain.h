@@ -8,11 +8,15 @@
 // Threads: the GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "runtime/objects/FreedNotice.h"
 
@@ -26,8 +30,23 @@ class TLookAgain {
   TLookAgain(const TLookAgain&) = delete;
   TLookAgain& operator=(const TLookAgain&) = delete;
 
+  // Names each object of a list as well (a join's curves, an export's devices), of any
+  // class with a freed notice; null ones are not looked for.
+  template <class TList>
+  TLookAgain& Add(const TList& Objects) {
+    for (auto* object : Objects) {
+      if (!object) continue;
+      auto held = std::make_shared<TFreedPtr<TNoticed<std::remove_pointer_t<decltype(object)>>>>(Noticed(object));
+      FListed.push_back([held] { return held->get() != nullptr; });
+    }
+    return *this;
+  }
+
   // Whether every object named is still there.
-  bool Held() const { return HeldEach(std::index_sequence_for<T...>()); }
+  bool Held() const {
+    return HeldEach(std::index_sequence_for<T...>()) &&
+           std::all_of(FListed.begin(), FListed.end(), [](const auto& Listed) { return Listed(); });
+  }
 
   // Runs Step and gives its result while every object named is still there, none once one
   // of them went.
@@ -53,6 +72,7 @@ class TLookAgain {
 
   std::tuple<TFreedPtr<TNoticed<T>>...> FObjects;
   std::array<bool, sizeof...(T)> FNamed;
+  std::vector<std::function<bool()>> FListed;  // each holds its object's freed pointer in place
 };
 
 template <class... T>

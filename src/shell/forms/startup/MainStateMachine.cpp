@@ -400,8 +400,7 @@ void TMainForm::OpeningFailed(TMainState State, const std::exception& E) {
   if (State == stOpenDevice || State == stCreateDeviceOffline || State == stCreateDeviceOfflineOldRel ||
       State == stSendBroadcast || State == stETHScanWaitDevice || State == stWorkSpaceOpenDevice ||
       State == stWorkSpaceWaitDevice) {
-    const auto show = [text = Utf8ToWide(E.what())] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); };
-    AskOutsideStep(static_cast<TDevice*>(nullptr), show, [](TModalResult) {});
+    OutsideThisStep([text = Utf8ToWide(E.what())] { MessageDlg(text, mtError, MsgDlgButton(mbOK)); });
   }
   LogError(Format("%s.MainExecute: %s", ClassName(), E.what()));
   if (State == stOpenDevice) VXC_Name.clear();
