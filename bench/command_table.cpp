@@ -53,7 +53,8 @@ TRef<TSLDictionary> FullTable() {
 struct TRig : TScriptBenchDrive {
   TRig()
       : TScriptBenchDrive(
-            ScriptFolder("command_table", "CommandTable", {"CommandTableReader.sct", "CommandTableWriter.sct"}), Baud) {}
+            ScriptFolder("command_table", "CommandTable", {"CommandTableReader.sct", "CommandTableWriter.sct"}), Baud) {
+  }
   bool Download(TSLDictionary& Transfer) {
     return Run("CommandTableWriter.sct", {Int(0).get(), Int(Entries).get(), Int(TableAddress).get(),
                                           MakeRef<TSLString>(u"BOX1").get(), &Transfer});

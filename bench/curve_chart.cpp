@@ -46,8 +46,9 @@ struct TChartRig {
     Chart.SetDivValueX(1000.0 / Chart.DivCountX());
     // The same points in pixels for the polyline.
     for (int i = 0; i < SetPoints; ++i)
-      Pixels.emplace_back(static_cast<int>(std::lround(i * Step() / Chart.PixValX)),
-                          Chart.GraphY - static_cast<int>(std::lround((Values[static_cast<std::size_t>(i)] + 5.5) / Chart.PixValY1)));
+      Pixels.emplace_back(
+          static_cast<int>(std::lround(i * Step() / Chart.PixValX)),
+          Chart.GraphY - static_cast<int>(std::lround((Values[static_cast<std::size_t>(i)] + 5.5) / Chart.PixValY1)));
   }
   static double Step() { return 1000.0 / (SetPoints - 1); }
 

@@ -37,12 +37,18 @@ constexpr double PositionStep = 1e-6;  // the position unit's raw step, in metre
 // same in every system).
 const char* const Description =
     "[D /Units [A"
-    " [D /UUID 2 /UnitName 'Time' /SICaption 's' /SIOffset 0.0 /SIScale 0.001 /MetricCaption 's' /MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 's' /ImperialOffset 0.0 /ImperialScale 0.001]"
-    " [D /UUID 4 /UnitName 'Number' /SICaption '' /SIOffset 0.0 /SIScale 1.0 /MetricCaption '' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption '' /ImperialOffset 0.0 /ImperialScale 1.0]"
-    " [D /UUID 5 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
-    " [D /UUID 6 /UnitName 'Velocity' /SICaption 'm/s' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
-    " [D /UUID 7 /UnitName 'Acceleration' /SICaption 'm/s2' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s2' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s2' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
-    " [D /UUID 27 /UnitName 'Master increments' /SICaption 'inc' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'inc' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption 'inc' /ImperialOffset 0.0 /ImperialScale 1.0]"
+    " [D /UUID 2 /UnitName 'Time' /SICaption 's' /SIOffset 0.0 /SIScale 0.001 /MetricCaption 's' /MetricOffset 0.0 "
+    "/MetricScale 0.001 /ImperialCaption 's' /ImperialOffset 0.0 /ImperialScale 0.001]"
+    " [D /UUID 4 /UnitName 'Number' /SICaption '' /SIOffset 0.0 /SIScale 1.0 /MetricCaption '' /MetricOffset 0.0 "
+    "/MetricScale 1.0 /ImperialCaption '' /ImperialOffset 0.0 /ImperialScale 1.0]"
+    " [D /UUID 5 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm' /MetricOffset "
+    "0.0 /MetricScale 1.0E-6 /ImperialCaption 'm' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 6 /UnitName 'Velocity' /SICaption 'm/s' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s' "
+    "/MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 7 /UnitName 'Acceleration' /SICaption 'm/s2' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s2' "
+    "/MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s2' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 27 /UnitName 'Master increments' /SICaption 'inc' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'inc' "
+    "/MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption 'inc' /ImperialOffset 0.0 /ImperialScale 1.0]"
     " ] /ParameterArray [A [R [D:Directory /UPID 65600 /Level 1 /Caption 'Folder' /Permission 255 /AddrUsage 0"
     " /UseVFlag ''] [A 65600 1 'Folder' 255 0 '']] ] ]";
 

@@ -61,8 +61,10 @@ struct TRig {
     }
     Stats = {10, 90, 50, 5000, 100, 10, 90, 50, WallNow};
     Temps.MotCoil = 60, Temps.MotCoilMax = 80, Temps.MotCoilAvg = 55, Temps.MotCoilWarn = 100, Temps.MotCoilError = 120;
-    Temps.DrivePcb = 45, Temps.DrivePcbMax = 50, Temps.DrivePcbAvg = 40, Temps.DrivePcbWarn = 80, Temps.DrivePcbError = 95;
-    Temps.DriveCpu = 55, Temps.DriveCpuMax = 60, Temps.DriveCpuAvg = 50, Temps.DriveCpuWarn = 90, Temps.DriveCpuError = 120;
+    Temps.DrivePcb = 45, Temps.DrivePcbMax = 50, Temps.DrivePcbAvg = 40, Temps.DrivePcbWarn = 80,
+    Temps.DrivePcbError = 95;
+    Temps.DriveCpu = 55, Temps.DriveCpuMax = 60, Temps.DriveCpuAvg = 50, Temps.DriveCpuWarn = 90,
+    Temps.DriveCpuError = 120;
     // The static layers drawn once, as the page does.
     Frame();
   }

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     PrintRatioLine(ratio, AtMost(1.5), "spectrum of %zu samples %9.1f us   FFTW 3 real, mirrored %9.1f us   %.2fx",
                    Samples, ours * 1e6, fftw * 1e6, ratio.Value);
 #else
-  if (ours > 0) PrintSummaryLine("spectrum of %zu samples %9.1f us   (FFTW 3 not installed: no peer)", Samples, ours * 1e6);
+  if (ours > 0)
+    PrintSummaryLine("spectrum of %zu samples %9.1f us   (FFTW 3 not installed: no peer)", Samples, ours * 1e6);
 #endif
   benchmark::Shutdown();
   return 0;

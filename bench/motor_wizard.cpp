@@ -62,11 +62,13 @@ std::string DefinitionFile(int Scale) {
   for (int i = 0; i < Parameters * Scale; ++i) {
     const bool last = (i + 1) % ChainLength == 0;
     const std::string next = last ? "" : "[D /Name 'P" + std::to_string(i + 1) + "' /Value 1]";
-    text += "[D /Name 'P" + std::to_string(i) + "' /TreeUPID " + std::to_string(FirstUPID + i) +
-            " /Type 'ENUM' /DefValue " + (i % ChainLength == 0 ? "1" : "0") +
-            " /ENumDef [A [D /Value 0 /OnSelect [A]] [D /Value 1 /OnSelect [A " + next + " [D /Name 'V" +
-            std::to_string(i % (Values * Scale)) + "' /Value 2.5]]"
-            " /OnSelectCaseInt [A [D /CaseVar 'V0' /CaseAND 3 /CaseArr [A [D /CaseValue 2 /Name 'V1' /Value 3.0]]]]]]]\n";
+    text +=
+        "[D /Name 'P" + std::to_string(i) + "' /TreeUPID " + std::to_string(FirstUPID + i) +
+        " /Type 'ENUM' /DefValue " + (i % ChainLength == 0 ? "1" : "0") +
+        " /ENumDef [A [D /Value 0 /OnSelect [A]] [D /Value 1 /OnSelect [A " + next + " [D /Name 'V" +
+        std::to_string(i % (Values * Scale)) +
+        "' /Value 2.5]]"
+        " /OnSelectCaseInt [A [D /CaseVar 'V0' /CaseAND 3 /CaseArr [A [D /CaseValue 2 /Name 'V1' /Value 3.0]]]]]]]\n";
   }
   return text + "] /WizardPages [A [D /PageID 0 /PageInfo [A]] [D /PageID 4 /PageInfo [A]]]]\n";
 }

@@ -280,7 +280,13 @@ void BM_Envelope(benchmark::State& State) {
   for (auto _ : State) PeerFrame(rig, raw, points, draw);
 }
 
-BENCHMARK(BM_GraphWindow)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Arg(vwPanned)->Arg(vwNoCursors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphWindow)
+    ->ArgName("view")
+    ->Arg(vwWhole)
+    ->Arg(vwZoomed)
+    ->Arg(vwPanned)
+    ->Arg(vwNoCursors)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Envelope)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polyline)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 

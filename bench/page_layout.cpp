@@ -110,7 +110,8 @@ void BM_TextDocumentTableToPdf(benchmark::State& State) {
     format.setCellPadding(2);
     QTextTable* table = cursor.insertTable(ReportRows, 3, format);
     for (int r = 0; r < ReportRows; ++r)
-      for (int c = 0; c < 3; ++c) table->cellAt(r, c).firstCursorPosition().insertText(QString::fromStdString(CellText(r, c)));
+      for (int c = 0; c < 3; ++c)
+        table->cellAt(r, c).firstCursorPosition().insertText(QString::fromStdString(CellText(r, c)));
     doc.print(&pdf.Printer);
   }
 }

@@ -194,14 +194,16 @@ TControlParameter TConfigService::StiffCtrlParFunct() const {
   const WideString pattern =
       AnsiToWide(FParameterService->ADFOldName) + u"*." + (modules ? modules->ADFFileExt() : WideString(u"adf"));
   // The wizard's own folder (made at start-up), and of several versions the newest.
-  const WideString folder = MotWizardManager ? MotWizardManager->CurrentFolders().MotorData : AppDataDirLocal + u"Motors_7/";
+  const WideString folder =
+      MotWizardManager ? MotWizardManager->CurrentFolders().MotorData : AppDataDirLocal + u"Motors_7/";
   std::vector<WideString> found;
   SearchAllADFFilesWithName(folder, pattern, found);
   if (found.empty()) return stiff;
   try {
     const TRef<TSLDictionary> file = ReadDefinitionFile(AnalyzeList(found));
-    const auto* values =
-        file->NameExists(u"WizardValues") ? dynamic_cast<const TSLArray*>(file->GetObjWithName(u"WizardValues")) : nullptr;
+    const auto* values = file->NameExists(u"WizardValues")
+                             ? dynamic_cast<const TSLArray*>(file->GetObjWithName(u"WizardValues"))
+                             : nullptr;
     for (int i = 0; values && i < values->Count(); ++i) {
       const auto* entry = dynamic_cast<const TSLDictionary*>(values->GetObjAtIndex(i));
       if (!entry || !entry->NameExists(u"Name") || !entry->NameExists(u"Value")) continue;
@@ -542,8 +544,9 @@ void TConfigService::RequestParameterWrite(TMxTask* Sender, TConfigParState Kind
 
 std::vector<std::pair<std::int32_t, AnsiString>> TConfigService::ParameterValues() const {
   const auto gains = [](const TControlParameter& Gains) {
-    return std::vector<std::pair<std::int32_t, AnsiString>>{
-        {GainPUPID, FloatToStr(Gains.PValue)}, {GainDUPID, FloatToStr(Gains.DValue)}, {GainIUPID, FloatToStr(Gains.IValue)}};
+    return std::vector<std::pair<std::int32_t, AnsiString>>{{GainPUPID, FloatToStr(Gains.PValue)},
+                                                            {GainDUPID, FloatToStr(Gains.DValue)},
+                                                            {GainIUPID, FloatToStr(Gains.IValue)}};
   };
   if (FParState == pstWControlParReq) return gains(NewControlPar);
   if (FParState == pstWOldControlParReq) return gains(FOrigContValues);
@@ -639,7 +642,8 @@ double ScaledNumber(TParameter& Par) {
 }  // namespace
 
 TControlParameter TConfigService::HeldGains() const {
-  return {ScaledNumber(*Parameter(GainPUPID)), ScaledNumber(*Parameter(GainDUPID)), ScaledNumber(*Parameter(GainIUPID))};
+  return {ScaledNumber(*Parameter(GainPUPID)), ScaledNumber(*Parameter(GainDUPID)),
+          ScaledNumber(*Parameter(GainIUPID))};
 }
 
 void TConfigService::ReadControlParameter() {

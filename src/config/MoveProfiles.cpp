@@ -111,7 +111,8 @@ std::optional<double> CalculateVAJITime(double Start, double End, double V, doub
   const double amin = std::min(A, B);
   const double amax = std::max(A, B);
   const double vg1 = std::pow(d / 2 * J * J, 2.0 / 3.0) / J;
-  const double vg2 = std::pow(std::sqrt(amin * amin + 4 * std::sqrt(2.0) * J * std::sqrt(d * amin)) - amin, 2) / (4 * J);
+  const double vg2 =
+      std::pow(std::sqrt(amin * amin + 4 * std::sqrt(2.0) * J * std::sqrt(d * amin)) - amin, 2) / (4 * J);
   const double k = amax * amin * amin + amin * amax * amax;
   const double vg3 = -(k - std::sqrt(amin * amax * (amax + amin) * (k + 8 * d * J * J))) / (2 * J * (amax + amin));
   const double vg = amin * amin / J > vg1 ? vg1 : (amax * amax / J > vg2 ? vg2 : vg3);

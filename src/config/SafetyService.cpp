@@ -251,7 +251,8 @@ void TSafetyService::Execute(TMxTask* Sender) {
   std::int64_t timeout = MxNoTimeout;
   if (FWorkState == wsSystemInitByLogin) timeout = SafetySystemInitPause;
   if (FWorkState == wsFirmwareStopBeforeValidation) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FStopDeadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FStopDeadline - std::chrono::steady_clock::now());
     timeout = std::max<std::int64_t>(left.count(), 1);
   }
   Sender->WaitFor(&WorkSignal, timeout);
@@ -264,7 +265,8 @@ void TSafetyService::Execute(TMxTask* Sender) {
 
 void TSafetyService::Step() {
   // No step sends while an answer is out: the answer wakes the task again.
-  const bool sends = FWorkState != wsReady && FWorkState != wsFirmwareStopBeforeValidation && FWorkState != wsSystemReset;
+  const bool sends =
+      FWorkState != wsReady && FWorkState != wsFirmwareStopBeforeValidation && FWorkState != wsSystemReset;
   if (sends && Actor->IsBusy()) {
     FStepDeferred = true;
     return;

@@ -92,7 +92,8 @@ std::string ChangePasswordBody(const WideString& NewPassword, const WideString& 
 std::string SafetyGroupMask(const std::vector<std::int32_t>& Ids) {
   std::string mask(SafetyMaskBytes, '\0');
   for (const std::int32_t id : Ids)
-    if (id >= 0 && id < static_cast<std::int32_t>(SafetyMaskBytes * 8)) mask[id / 8] |= static_cast<char>(1 << (id % 8));
+    if (id >= 0 && id < static_cast<std::int32_t>(SafetyMaskBytes * 8))
+      mask[id / 8] |= static_cast<char>(1 << (id % 8));
   return mask;
 }
 

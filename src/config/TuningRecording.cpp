@@ -108,7 +108,8 @@ void TConfigService::StartOsci() {
       SetChannelVariable(channel, *Variable(TuneChannelUPIDs[i]));
       channel.FChannelOn = true;
       channel.FMathChannelOn = false;
-      if (i > 0 && i < FOsciClient->GetChanCount()) FOsciClient->ChannelLst[static_cast<std::size_t>(i)]->FChannelOn = true;
+      if (i > 0 && i < FOsciClient->GetChanCount())
+        FOsciClient->ChannelLst[static_cast<std::size_t>(i)]->FChannelOn = true;
     }
     FOsciClient->FDisplaySettings->FAxisXDisInfo.FDispUnit = "ms";
   } catch (const std::exception& e) {

@@ -88,7 +88,8 @@ bool ParameterChoices(TParameter* Parameter, std::uint8_t Permission, TCommandTa
   std::vector<TParameter*> children;
   directory->GetChildList(children);
   for (TParameter* child : children)
-    if (child->GetVisible() && child->CanRead(Permission)) Form.Choices.push_back({child->GetChildValue(), child->Caption()});
+    if (child->GetVisible() && child->CanRead(Permission))
+      Form.Choices.push_back({child->GetChildValue(), child->Caption()});
   return true;
 }
 
@@ -149,7 +150,8 @@ void TCommandTableEntry::GetCmdParDesc(int I, bool Short, std::uint8_t Permissio
   }
 }
 
-AnsiString TCommandTableEntry::UPIDDesc(const TMotionCmdPar& Par, std::int32_t UPID, std::uint8_t Permission, bool& Warning) const {
+AnsiString TCommandTableEntry::UPIDDesc(const TMotionCmdPar& Par, std::int32_t UPID, std::uint8_t Permission,
+                                        bool& Warning) const {
   const TCommandTable::TDrive drive = FCommandTable->Drive();
   Warning = true;
   AnsiString text = UPIDText(UPID);
@@ -200,8 +202,8 @@ TCommandTableEntry::TScaledForm TCommandTableEntry::GetScaledForm(int I, std::ui
       form.Type = unsigned32 ? UInt32 : SInt32;
       if (drive.Units) {
         form.Unit = &drive.Units->GetUnitWithUUID(integer->UUID());
-        form.Factor = FCommandTable->GetUPIDFactor(form.Unit->GetUnitInfo(system), (parameter->AppFlags() & GearFlag) != 0,
-                                                   form.Unit->UUID());
+        form.Factor = FCommandTable->GetUPIDFactor(form.Unit->GetUnitInfo(system),
+                                                   (parameter->AppFlags() & GearFlag) != 0, form.Unit->UUID());
       }
       NumberForm(form, parameter->GetDisplayModeStr(), system, drive.SaveFlag);
     }

@@ -57,7 +57,9 @@ AnsiString WordDescription(int K, bool Hex, const AnsiString& Command, bool NoNe
   const auto range = [](const char* Text, int First) { return Format("%s%d..%d", Text, First, First + 3); };
   const AnsiString h = Hex ? "h" : "";
   switch (K) {
-    case 0: return ", LowWord = Entry Version ID (fix A701h)/ HighWord = Sequenced Entry ID" + AnsiString(NoNext ? "(None)" : "");
+    case 0:
+      return ", LowWord = Entry Version ID (fix A701h)/ HighWord = Sequenced Entry ID" +
+             AnsiString(NoNext ? "(None)" : "");
     case 1: return ", LowWord: Motion Cmd Header(" + Command + ")/ HighWord: Motion Cmd Par Byte 0..1";
     case 9: return h + ", LowWord: Motion Cmd Par Byte 30..31/ HighWord: Entry Name AnsiCharacter 0..1";
     case 13: return h + ", LowWord: Entry Name AnsiCharacter 14..15/ HighWord: Reserved for future use";

@@ -287,7 +287,8 @@ void TCommandTableService::ScriptTaskResponse(TScriptTaskInterface* Sender) {
 void TCommandTableService::UploadDone(TScriptTaskInterface& Sender) {
   TRef<TSLObject> result(Sender.PopResult());
   const auto* dict = As<TSLDictionary>(result.get());
-  const auto* info = dict && dict->NameExists(u"InfoDict") ? As<TSLDictionary>(dict->GetObjWithName(u"InfoDict")) : nullptr;
+  const auto* info =
+      dict && dict->NameExists(u"InfoDict") ? As<TSLDictionary>(dict->GetObjWithName(u"InfoDict")) : nullptr;
   if (info && info->NameExists(u"Type") && info->GetStrWithName(u"Type") == u"Command Table") {
     const std::int64_t version = info->GetIntWithName(u"Version");
     if (version == TransferVersion)

@@ -70,8 +70,8 @@ void TControlPanelService::InitMCIOX4ParArr() {
   const TTreeKind kind = KindOf(static_cast<std::uint8_t>(MCSWTreeIDValue & 0xFF));
   FMCIOX4ParArr.fill(nullptr);  // another tree's parameters go with it
   if (kind != tkThreeIO && kind != tkSixIO) return;
-  const std::vector<std::int32_t> upids =
-      kind == tkThreeIO ? std::vector<std::int32_t>{4208, 4192, 4193} : std::vector<std::int32_t>{4208, 4210, 4192, 4193};
+  const std::vector<std::int32_t> upids = kind == tkThreeIO ? std::vector<std::int32_t>{4208, 4192, 4193}
+                                                            : std::vector<std::int32_t>{4208, 4210, 4192, 4193};
   for (std::size_t i = 0; i < upids.size(); ++i) FMCIOX4ParArr[3 + i] = Parameter(upids[i]);
 }
 
@@ -79,8 +79,8 @@ void TControlPanelService::InitMCIOLogicX4ParArr() {
   const TTreeKind kind = KindOf(static_cast<std::uint8_t>(MCSWTreeIDValue & 0xFF));
   FMCIOLogicX4ParArr.fill(nullptr);  // another tree's parameters go with it
   if (kind != tkThreeIO && kind != tkSixIO) return;
-  const std::vector<std::int32_t> upids =
-      kind == tkThreeIO ? std::vector<std::int32_t>{4178, 4171, 4172} : std::vector<std::int32_t>{4178, 4179, 4171, 4172};
+  const std::vector<std::int32_t> upids = kind == tkThreeIO ? std::vector<std::int32_t>{4178, 4171, 4172}
+                                                            : std::vector<std::int32_t>{4178, 4179, 4171, 4172};
   for (std::size_t i = 0; i < upids.size(); ++i) FMCIOLogicX4ParArr[3 + i] = Parameter(upids[i]);
 }
 
@@ -216,9 +216,9 @@ bool TControlPanelService::GetSafetyCyclicCommLost() const {
 void TControlPanelService::AddVarToAddVarList(TVariableEntry* Variable) {
   auto* var = dynamic_cast<TVarItem*>(Variable);
   if (!var) return;
-  const bool known = var->FMasterUPID != 0 && std::any_of(FAddVarList.begin(), FAddVarList.end(), [&](const TVarItem* v) {
-                       return v->FMasterUPID == var->FMasterUPID;
-                     });
+  const bool known =
+      var->FMasterUPID != 0 && std::any_of(FAddVarList.begin(), FAddVarList.end(),
+                                           [&](const TVarItem* v) { return v->FMasterUPID == var->FMasterUPID; });
   if (known) return;
   BeginBracket();
   FAddVarList.push_back(var);

@@ -284,7 +284,9 @@ void TControlPanelService::ClearCtrlFixCopyMaskFlag(int Bit) {
   Request(wsReqClearCtrlFixCopyMask, prClearCtrlFixCopyMaskFlag, false);
 }
 
-void TControlPanelService::SetMotionCmdOverrideFlag() { Request(wsReqSetMotionCmdOverride, prSetMotionCmdOverrideFlag); }
+void TControlPanelService::SetMotionCmdOverrideFlag() {
+  Request(wsReqSetMotionCmdOverride, prSetMotionCmdOverrideFlag);
+}
 void TControlPanelService::ClearMotionCmdOverrideFlag() {
   Request(wsReqClearMotionCmdOverride, prClearMotionCmdOverrideFlag);
 }
@@ -309,7 +311,10 @@ namespace {
 bool StartsSequence(TControlPanelService::TCPWorkState State) {
   using S = TControlPanelService;
   switch (State) {
-    case S::wsReqSetCtrlFix: case S::wsReqClearCtrlFix: case S::wsReqSetCtrlFixCopyMask: case S::wsReqClearCtrlFixCopyMask:
+    case S::wsReqSetCtrlFix:
+    case S::wsReqClearCtrlFix:
+    case S::wsReqSetCtrlFixCopyMask:
+    case S::wsReqClearCtrlFixCopyMask:
     case S::wsReqSetMotionCmdOverride: case S::wsReqClearMotionCmdOverride: case S::wsReqReadCommand:
     case S::wsReqSendCommand1: case S::wsReqSendCommand2: case S::wsReqSetIOForceMask: case S::wsReqSetIOForceValue:
       return true;

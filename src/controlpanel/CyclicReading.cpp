@@ -86,7 +86,8 @@ void TControlPanelService::CyclicReadStep() {
     }
   } else {
     // A missing variable 6058 leaves its position empty: the pass goes on to the next.
-    while (!FCyclicReadVarItemList[CyclicReadIndex] && CyclicReadIndex + 1 < static_cast<int>(FCyclicReadVarItemList.size()))
+    while (!FCyclicReadVarItemList[CyclicReadIndex] &&
+           CyclicReadIndex + 1 < static_cast<int>(FCyclicReadVarItemList.size()))
       ++CyclicReadIndex;
     ValueRequest({FCyclicReadVarItemList[CyclicReadIndex]});
   }

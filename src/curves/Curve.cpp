@@ -37,9 +37,11 @@ TCurve::TCurve() : TVxDataObject(CurveModifiedImage, CurveNotModifiedImage) {
   ShowImage(false);
   FData = MakeRef<TSLArray>();
   FInfo = MakeRef<TSLDictionary>();
-  for (const char16_t* key : {u"DataOffset", u"ObjType", u"NoOfSetPoints", u"DataTypeSize"}) FInfo->SetIntWithName(key, 0);
+  for (const char16_t* key : {u"DataOffset", u"ObjType", u"NoOfSetPoints", u"DataTypeSize"})
+    FInfo->SetIntWithName(key, 0);
   FInfo->SetStrWithName(u"CurveName", u"");
-  for (const char16_t* key : {u"ID", u"XLength", u"XDimUUID", u"YDimUUID", u"WizardType"}) FInfo->SetIntWithName(key, 0);
+  for (const char16_t* key : {u"ID", u"XLength", u"XDimUUID", u"YDimUUID", u"WizardType"})
+    FInfo->SetIntWithName(key, 0);
   for (const char16_t* key : WizardParKeys) FInfo->SetIntWithName(key, 0);
   FInfo->SetBoolWithName(u"Downloaded", false);
   FVersion = CurveVersion;
@@ -171,7 +173,9 @@ std::int32_t TCurve::GetCurveType() const {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetObjType()) >> 8);
 }
 
-std::int32_t TCurve::GetManualWizardType() const { return TheCurveManager().GetManualWizardTypeOfCurve(GetCurveType()); }
+std::int32_t TCurve::GetManualWizardType() const {
+  return TheCurveManager().GetManualWizardTypeOfCurve(GetCurveType());
+}
 
 AnsiString TCurve::GetWizardCaption() const { return TheCurveManager().GetWizardCaption(GetWizardType()); }
 

@@ -53,12 +53,14 @@ std::vector<AnsiString> ReadCurveValueLines(const AnsiString& FileName) {
 }
 
 bool IsFileInUseError(const std::string& Message) {
-  return std::equal(Message.begin(), Message.end(), std::begin(FileInUse), std::end(FileInUse) - 1,
-                    [](char A, char B) { return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B)); });
+  return std::equal(Message.begin(), Message.end(), std::begin(FileInUse), std::end(FileInUse) - 1, [](char A, char B) {
+    return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B));
+  });
 }
 
 WideString FileInUseMessage(const AnsiString& FileName) {
-  return u"File: " + AnsiToWide(FileName) + u" is already open by an other program! Please close it and than start again.";
+  return u"File: " + AnsiToWide(FileName) +
+         u" is already open by an other program! Please close it and than start again.";
 }
 
 }  // namespace vt

@@ -135,8 +135,8 @@ void TCurveWizard::ConvertParameters(const std::vector<AnsiString>& Texts, const
         return unit.IntToValStr(unit.ValToInt(Bound, usSI), system, factor, true, {}) + " " +
                WideToAnsi(unit.GetUnitCaption(system));
       };
-      throw Exception(AnsiToUtf8("Parameter '" + par.Caption + "' out of Range!\r\rMinimal Value: " + shown(par.MinValue) +
-                                 "\rMaximal Value: " + shown(par.MaxValue) + "\r"));
+      throw Exception(AnsiToUtf8("Parameter '" + par.Caption + "' out of Range!\r\rMinimal Value: " +
+                                 shown(par.MinValue) + "\rMaximal Value: " + shown(par.MaxValue) + "\r"));
     }
     par.Value = unit.IntToVal_2(raw, usSI, factor, true, {});
   }

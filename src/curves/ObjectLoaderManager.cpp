@@ -15,7 +15,9 @@ std::unique_ptr<TObjLoaderManager> ObjLoaderManager;
 
 namespace {
 
-const TSLDictionary& DictAt(const TSLArray& Array, int Index) { return *CheckedCast<TSLDictionary>(Array.GetObjAtIndex(Index)); }
+const TSLDictionary& DictAt(const TSLArray& Array, int Index) {
+  return *CheckedCast<TSLDictionary>(Array.GetObjAtIndex(Index));
+}
 
 const TSLArray& ArrayOf(const TSLDictionary& Dict, const char16_t* Key) {
   return *CheckedCast<TSLArray>(Dict.GetObjWithName(Key));

@@ -36,7 +36,8 @@ void SetConfigLogWindows(TConfigLogWindows Windows);
 // The item selection of an export: the devices (in order) and the interface-name list,
 // which the selection edits, as it edits the interfaces' import/export lists. The result
 // of the dialog; mrOk when the choice was made.
-using TItemSelectionHandler = std::function<TModalResult(TIntNameList& IntNameList, const std::vector<TDevice*>& Devices)>;
+using TItemSelectionHandler =
+    std::function<TModalResult(TIntNameList& IntNameList, const std::vector<TDevice*>& Devices)>;
 
 TModalResult SelectExportItems(TIntNameList& IntNameList, const std::vector<TDevice*>& Devices);
 // Installs a handler; an empty one restores the default, which answers mrCancel: without

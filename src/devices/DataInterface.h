@@ -33,7 +33,9 @@ enum TDataIntPer : std::uint8_t { ipOnline, ipOffline };
 using TDataInterfacePermission = std::uint8_t;
 constexpr TDataInterfacePermission DataPermission(TDataIntPer Kind) { return TDataInterfacePermission(1u << Kind); }
 inline constexpr TDataInterfacePermission AllDataPermissions = DataPermission(ipOnline) | DataPermission(ipOffline);
-constexpr bool HasPermission(TDataInterfacePermission Set, TDataIntPer Kind) { return (Set & DataPermission(Kind)) != 0; }
+constexpr bool HasPermission(TDataInterfacePermission Set, TDataIntPer Kind) {
+  return (Set & DataPermission(Kind)) != 0;
+}
 
 class TDataItem {
  public:

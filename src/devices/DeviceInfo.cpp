@@ -154,7 +154,8 @@ void TDevice::CheckMotorWizard() {
   const auto* parameters = Sibling<TParameterValues>("ParameterService");
   if (!parameters) return;
   static const AnsiString pnpOnly = "The MotorWizard was not used, the Motor is only defined by PnP.";
-  static const AnsiString noMotor = "No motor is defined, use the MotorWizard to define a motor, or connect a PnP motor.";
+  static const AnsiString noMotor =
+      "No motor is defined, use the MotorWizard to define a motor, or connect a PnP motor.";
   constexpr std::uint16_t wizardUsed = 6253, motorName = 6220;
   if (!parameters->ParameterExists(wizardUsed) || parameters->GetIntValue(wizardUsed) == 1) {
     DelfromInfoList(pnpOnly);
@@ -173,7 +174,9 @@ void TDevice::CheckMotorWizard() {
 void TDevice::SetHTMLHelp(const AnsiString& HelpFile) {
   const THelpArea* area = FindHelpArea(HelpFile);
   if (!area) return;
-  std::vector<AnsiString>& list = area->Instance == 0 ? FHTMLHelpMC : area->Instance == 1 ? FHTMLHelpIntf : FHTMLHelpAppl;
+  std::vector<AnsiString>& list = area->Instance == 0   ? FHTMLHelpMC
+                                  : area->Instance == 1 ? FHTMLHelpIntf
+                                                        : FHTMLHelpAppl;
   const AnsiString number = HelpArticleNumber(HelpFile, *area);
   for (const auto& folders : area->Folders) list.push_back(FindHelpFile(number, folders));
 }

@@ -62,7 +62,8 @@ TDeviceServiceClient* TDeviceService::CreateServiceClient() {
 }
 
 void TDeviceService::ReleaseClient(TDeviceServiceClient* Client) {
-  const auto it = std::find_if(FClientList.begin(), FClientList.end(), [&](const auto& c) { return c.get() == Client; });
+  const auto it =
+      std::find_if(FClientList.begin(), FClientList.end(), [&](const auto& c) { return c.get() == Client; });
   if (it == FClientList.end()) return;
   it->release();  // the client frees itself
   FClientList.erase(it);

@@ -156,7 +156,8 @@ bool TProcMonCurve::FillCurveData(const std::string& DataStr, std::int32_t VarTy
 bool TProcMonWindowList::SetWindowData(int WindowIndex, std::int32_t CurveSegment, std::int32_t WinEntry,
                                        std::int32_t WinExit, std::int32_t MinX, std::int32_t MaxX,
                                        std::int32_t MinY, std::int32_t MaxY, std::int32_t ErrorSides) {
-  auto found = std::find_if(WindowList.begin(), WindowList.end(), [&](const auto& e) { return e.first == WindowIndex; });
+  auto found =
+      std::find_if(WindowList.begin(), WindowList.end(), [&](const auto& e) { return e.first == WindowIndex; });
   if (found == WindowList.end()) {
     WindowList.emplace_back(WindowIndex, std::make_unique<TProcMonWindow>());
     found = std::prev(WindowList.end());

@@ -81,8 +81,10 @@ TArrowLayout ArrowLayoutOf(int Width, int Height) {
 std::vector<TProcMonArrow> WindowArrows(int Left, int Top, int Right, int Bottom, std::int32_t WinEntry,
                                         std::int32_t WinExit, const TArrowLayout& L) {
   const int o = L.O, r = L.R;
-  const TProcMonArrow entries[] = {
-      {Left - r, Top + o, OrRight}, {Right + r, Top + o, OrLeft}, {Left + o, Bottom + r, OrUp}, {Left + o, Top - r, OrDown}};
+  const TProcMonArrow entries[] = {{Left - r, Top + o, OrRight},
+                                   {Right + r, Top + o, OrLeft},
+                                   {Left + o, Bottom + r, OrUp},
+                                   {Left + o, Top - r, OrDown}};
   const TProcMonArrow exits[] = {{Left + r, Top + 2 * o, OrLeft},
                                  {Right - r, Top + 2 * o, OrRight},
                                  {Left + 2 * o, Bottom - r, OrDown},

@@ -86,7 +86,8 @@ void TMotWizManager::ParameterChangeAt(const AnsiString& ParameterName, int Dept
           caseValue = RoundedCase(number->FValue);
         } else if (const TWizardParameter* source = GetWizParWithName(caseVar)) {
           if (const auto* d = dynamic_cast<const TWizParDouble*>(source)) caseValue = RoundedCase(d->FRuleValue);
-          if (const auto* e = dynamic_cast<const TWizParEnum*>(source)) caseValue = static_cast<std::int32_t>(e->FRuleValue);
+          if (const auto* e = dynamic_cast<const TWizParEnum*>(source))
+            caseValue = static_cast<std::int32_t>(e->FRuleValue);
         }
         const auto mask = entry.NameExists(u"CaseAND") ? CheckedBitsWithName<std::int32_t>(entry, u"CaseAND")
                                                        : DefaultCaseMask;

@@ -100,7 +100,8 @@ WideString AnalyzeList(const std::vector<WideString>& List) {
   WideString kept;
   long long newest = -1;
   for (const WideString& path : List) {
-    const WideString file = path.substr(path.find_last_of(u"/\\") == WideString::npos ? 0 : path.find_last_of(u"/\\") + 1);
+    const WideString file =
+        path.substr(path.find_last_of(u"/\\") == WideString::npos ? 0 : path.find_last_of(u"/\\") + 1);
     const WideString name = file.substr(0, file.find(u'.'));
     const auto underscore = name.find(u"_2");
     const bool dated = underscore != WideString::npos && name.size() == underscore + 1 + 8 &&

@@ -22,7 +22,8 @@ namespace vt {
 
 namespace {
 
-constexpr const char16_t* MissingSoftwareText = u"Missing or incompatible software! The motor wizard cannot be started!";
+constexpr const char16_t* MissingSoftwareText =
+    u"Missing or incompatible software! The motor wizard cannot be started!";
 
 // The language text; the keyword itself while there is no table.
 WideString LangText(std::u16string_view KeyWord, std::initializer_list<FormatArg> Args = {}) {
@@ -211,7 +212,8 @@ bool TMotWizManager::CheckForFirmwareCompatibility(const TSLDictionary& Dict, TP
   const bool typeOk = Dict.NameExists(u"Type") && dynamic_cast<const TSLString*>(Dict.GetObjWithName(u"Type")) &&
                       Dict.GetStrWithName(u"Type") == u"Actuator Definition File";
   const std::int64_t version = IntOr(Dict, u"Version", -1);
-  if (!typeOk || version < 0 || version > 255 || !AcceptedDefinitionFileVersions().test(static_cast<std::size_t>(version))) {
+  if (!typeOk || version < 0 || version > 255 ||
+      !AcceptedDefinitionFileVersions().test(static_cast<std::size_t>(version))) {
     ErrorBox(LangText(u"ADF_not_compatible_with_PC"));
     return false;
   }

@@ -126,7 +126,10 @@ void TMotWizManager::SaveADFChanges() {
 void TMotWizManager::AddExtWizPar(std::int32_t AUPID) {
   TParameter* node = FParameterService ? FParameterService->FindParameter(AUPID) : nullptr;
   if (!node) return;
-  const char* type = node->IsInteger() ? "DOUBLE" : node->IsString() ? "STRING" : node->IsBoolean() ? "BOOLEAN" : "ENUM";
+  const char* type = node->IsInteger()   ? "DOUBLE"
+                     : node->IsString()  ? "STRING"
+                     : node->IsBoolean() ? "BOOLEAN"
+                                         : "ENUM";
   const TWizParClass c = GetWizParClass(type);
   if (!c || !c->MakeParameter) return;
   std::unique_ptr<TWizardParameter> par(c->MakeParameter());

@@ -66,7 +66,8 @@ void TStrokeRanges::Calculate(TFamily Family) {
   } else {
     L = Num("Slider_Length");
   }
-  const double CL = Family == sfSeriesB || Family == sfCentredSlider ? Num("Stator_Length") : Num("Complete_Stator_Length");
+  const double CL =
+      Family == sfSeriesB || Family == sfCentredSlider ? Num("Stator_Length") : Num("Complete_Stator_Length");
   const double omin = Family == sfStatorSlider ? NumOr("MaxStroke_OffsetMin", 0) : 0;
   const double omax = Family == sfStatorSlider ? NumOr("MaxStroke_OffsetMax", 0) : 0;
   Number("Minimal_Position");

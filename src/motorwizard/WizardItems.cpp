@@ -365,7 +365,9 @@ AnsiString TWizParString::DriveValue(TParameter& Node, bool) const {
   return value.ValueStr.str();
 }
 
-void TWizParString::WriteTo(TParameter& Node, const TUnitService*, bool) { Node.SetScaledValue(FTreeValue, usSI, "SCALED"); }
+void TWizParString::WriteTo(TParameter& Node, const TUnitService*, bool) {
+  Node.SetScaledValue(FTreeValue, usSI, "SCALED");
+}
 TSLObject* TWizParString::RuleValueObject() const { return new TSLString(false, AnsiToWide(FRuleValue)); }
 TSLObject* TWizParString::DefaultValueObject() const { return new TSLString(false, AnsiToWide(FDefaultValue)); }
 
@@ -463,7 +465,9 @@ TSLDictionary& TWizParEnum::OwnItemAt(int Index) {
   return *CheckedCast<TSLDictionary>(ENumDefArray->GetObjAtIndex(Index));
 }
 
-std::int64_t TWizParEnum::FromSL(const TSLObject& Value) const { return CheckedCast<TSLNumber>(&Value)->GetLongintValue(); }
+std::int64_t TWizParEnum::FromSL(const TSLObject& Value) const {
+  return CheckedCast<TSLNumber>(&Value)->GetLongintValue();
+}
 
 std::int64_t TWizParEnum::DriveValue(TParameter& Node, bool) const {
   if (!Node.IsInteger() && !IsRadio(Node) && !IsEnumDir(Node)) throw EInvalidCast();

@@ -91,7 +91,9 @@ bool TChanData::WithDecoder(TUse Use) const {
     case ovtUInt16Enum:
     case ovtUInt8Enum:
     case ovtSInt64: linear([](std::int64_t R) { return static_cast<double>(R); }); return true;
-    case ovtUInt64: linear([](std::int64_t R) { return static_cast<double>(static_cast<std::uint64_t>(R)); }); return true;
+    case ovtUInt64:
+      linear([](std::int64_t R) { return static_cast<double>(static_cast<std::uint64_t>(R)); });
+      return true;
     case ovtDouble: linear([](std::int64_t R) { return std::bit_cast<double>(R); }); return true;
     case ovtFloat:
       Use([=](std::int64_t R) {

@@ -74,7 +74,8 @@ void TDataArray::CheckRow(std::int32_t ARow, bool AllowEnd) const {
 void TDataArray::Resize(std::int32_t Cols, std::int32_t Rows) {
   const std::int64_t elements = std::int64_t{Cols} * Rows;
   if (elements > kDataArrayMaxElements) throw EDataArray("data array too large");
-  const std::size_t wanted = static_cast<std::size_t>((elements * 8 / kDataArrayBlockBytes + 1) * kDataArrayBlockBytes / 8);
+  const std::size_t wanted =
+      static_cast<std::size_t>((elements * 8 / kDataArrayBlockBytes + 1) * kDataArrayBlockBytes / 8);
   std::vector<std::int64_t> block(wanted);
   const std::int32_t keepCols = std::min(Cols, FColCount);
   const std::int32_t keepRows = std::min(Rows, FRowCount);

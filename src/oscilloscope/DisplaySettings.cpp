@@ -32,7 +32,9 @@ void TAxisDisplayInfo::SetProperties(const TAxisDisplayInfo* AxDisInfo) {
 
 void TAxisDisplayInfo::SaveDataToDict(TSLNamedCollection& Dict) const { StoredFields(*this, TSettingsWriter{Dict}); }
 
-void TAxisDisplayInfo::SetPropertiesWithDict(const TSLNamedCollection& Dict) { StoredFields(*this, TSettingsReader{Dict}); }
+void TAxisDisplayInfo::SetPropertiesWithDict(const TSLNamedCollection& Dict) {
+  StoredFields(*this, TSettingsReader{Dict});
+}
 
 // ---- TDisplaySettings ----
 

@@ -46,8 +46,9 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
   try {
     if (driveTime) {
       FVariableService->PrepareValueRequest();
-      for (TVarItem* var : {FVariableService->FindVariable(HourCounter), FVariableService->FindVariable(MillisecondCounter),
-                            FVariableService->FindVarWithDeviceUPID(SecondsCounterUPID)})
+      for (TVarItem* var :
+           {FVariableService->FindVariable(HourCounter), FVariableService->FindVariable(MillisecondCounter),
+            FVariableService->FindVarWithDeviceUPID(SecondsCounterUPID)})
         if (var) var->RequestRead();
       FVariableService->ExecuteValueRequest();
       WorkState = wsGetDriveTime;

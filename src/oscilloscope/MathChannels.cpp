@@ -122,8 +122,9 @@ void TOsciService::Ghost(TChanData& T, TChannelSettings& M) {
 
 void TOsciService::RecalcMathChannels(TOsciClient& OsciClient) {
   OsciGuarded("TOsciService.RecalcMathChannels", [&] {
-    const int channels = std::min({GetNumOfChan(), OsciClient.GetChanCount(), OsciClient.FGeneralSettings->GetChanSetCount(),
-                                   OsciClient.FActGeneralSettings->GetChanSetCount()});
+    const int channels =
+        std::min({GetNumOfChan(), OsciClient.GetChanCount(), OsciClient.FGeneralSettings->GetChanSetCount(),
+                  OsciClient.FActGeneralSettings->GetChanSetCount()});
     for (int i = 0; i < channels; ++i) {
       TChannelSettings& edited = OsciClient.FGeneralSettings->GetChannelSettings(i);
       if (!edited.FMathChannelOn) continue;
@@ -188,8 +189,8 @@ std::optional<std::string> SyncTriggerPayload(std::uint32_t GlobalLow, std::int3
 std::optional<std::string> TOsciService::SendSyncTrigerTime() const {
   const TDeviceManager* manager = DeviceManager();
   if (!manager) return std::nullopt;
-  return SyncTriggerPayload(manager->GlobalSyncTrigTimeLow(), static_cast<std::int32_t>(manager->GlobalSyncTrigTimeHigh()),
-                            FParameterService);
+  return SyncTriggerPayload(manager->GlobalSyncTrigTimeLow(),
+                            static_cast<std::int32_t>(manager->GlobalSyncTrigTimeHigh()), FParameterService);
 }
 
 }  // namespace vt

@@ -146,7 +146,8 @@ void TOsciService::StartUp(bool& Wait) {
     FModuleService = dynamic_cast<TModuleService*>(Sibling(FOwner, "ModuleService"));
     FUnitService = Sibling(FOwner, "UnitService");
     FParameterService = dynamic_cast<TParameterService*>(Sibling(FOwner, "ParameterService"));
-    if (!FTalkService || !FStatusService || !FVariableService || !FModuleService || !FUnitService || !FParameterService) {
+    if (!FTalkService || !FStatusService || !FVariableService || !FModuleService || !FUnitService ||
+        !FParameterService) {
       LogError("couldn't start oscilloscope service: a required service is missing");
       return SetServiceStatus(dsError);
     }
@@ -195,7 +196,8 @@ void TOsciService::ClientConnect(TOsciClient* Client) {
 }
 
 void TOsciService::ClientDisconnect(TOsciClient* Client) {
-  const auto it = std::find_if(ClientList.begin(), ClientList.end(), [&](const TClientEntry& e) { return e.Client == Client; });
+  const auto it =
+      std::find_if(ClientList.begin(), ClientList.end(), [&](const TClientEntry& e) { return e.Client == Client; });
   if (it == ClientList.end()) return;
   if (FActiveClient == Client) FActiveClient = nullptr;
   if (it->Model) {
@@ -227,7 +229,8 @@ std::vector<std::string> TOsciService::ClientNames() const {
 }
 
 int TOsciService::GetClientIndex(const std::string& Name) const {
-  const auto it = std::find_if(ClientList.begin(), ClientList.end(), [&](const TClientEntry& e) { return e.Name == Name; });
+  const auto it =
+      std::find_if(ClientList.begin(), ClientList.end(), [&](const TClientEntry& e) { return e.Name == Name; });
   return it == ClientList.end() ? -1 : static_cast<int>(it - ClientList.begin());
 }
 
@@ -274,7 +277,8 @@ void TOsciService::ReadClientSettings(TOsciClient& Client, const TSLNamedCollect
     Client.SetSamplesCorrect(this, FitSamples);
   }
   Client.FDisplaySettings = std::make_unique<TDisplaySettings>(Entry(Dict, u"DisplaySettings"));
-  Client.FPrintSettings = std::make_unique<TPrintSettings>(Entry(Dict, u"PrintSettings"), FParameterService, FVariableService);
+  Client.FPrintSettings =
+      std::make_unique<TPrintSettings>(Entry(Dict, u"PrintSettings"), FParameterService, FVariableService);
   if (!Dict) return;
   ReadValue(*Dict, u"SamplingDate", Client.FSamplingDate);
   ReadValue(*Dict, u"Comment", Client.FComment);
@@ -333,7 +337,8 @@ TOsciClient* TOsciService::AddClient(std::string ClientName, const TSLNamedColle
     LogError(std::string("TOsciService.AddClient: ") + e.what());
     // A configuration's recording that cannot be made is named in the import's warnings;
     // the configuration's other items still load.
-    if (Import) ImportWarnings().Add(iwWarning, ClientName, 0, std::string("Oscilloscope recording not loaded: ") + e.what());
+    if (Import)
+      ImportWarnings().Add(iwWarning, ClientName, 0, std::string("Oscilloscope recording not loaded: ") + e.what());
     ForgetClient(added);
     return nullptr;
   }

@@ -97,8 +97,8 @@ void TPrintSettings::DeletItem(int Index) {
 void TPrintSettings::SetProperties(const TPrintSettings& PrintSet) {
   Clear();
   for (int i = 0; i < PrintSet.Count(); ++i)
-    Append(PrintSet.CommentAddresList[static_cast<std::size_t>(i)], PrintSet.CommentNameList[static_cast<std::size_t>(i)],
-           PrintSet.ValueText(i));
+    Append(PrintSet.CommentAddresList[static_cast<std::size_t>(i)],
+           PrintSet.CommentNameList[static_cast<std::size_t>(i)], PrintSet.ValueText(i));
 }
 
 std::string TPrintSettings::ParameterInfoText(const TParameterService* ParameterSrv, int Index, int Value) const {

@@ -102,7 +102,8 @@ TOsciClient::TOsciClient(TOsciService* Service)
   FGeneralSettings = std::make_unique<TGeneralSettings>(general ? CheckedCast<TSLNamedCollection>(general) : nullptr);
   if (TVariableService* variables = Service ? Service->VariableService() : nullptr) {
     PreviewDict = variables->FindDir(PreviewSection);
-    if (!PreviewDict) PreviewDict = variables->CreateDir(PreviewSection, PreviewSection, PreviewPermission, false, PreviewLevel);
+    if (!PreviewDict)
+      PreviewDict = variables->CreateDir(PreviewSection, PreviewSection, PreviewPermission, false, PreviewLevel);
   }
 }
 
@@ -298,7 +299,8 @@ void TOsciClient::SaveActSetInfo() {
     std::int64_t k = IncrementsPerSample(t).value_or(1);
     if (k == 0) k = 1;
     FActGeneralSettings->FRecordingTime = (FActGeneralSettings->FNrOfSamples - 1) * t * static_cast<double>(k);
-    const int channels = std::min({FOsciService->GetNumOfChan(), GetChanCount(), FActGeneralSettings->GetChanSetCount()});
+    const int channels =
+        std::min({FOsciService->GetNumOfChan(), GetChanCount(), FActGeneralSettings->GetChanSetCount()});
     for (int i = 0; i < channels; ++i) {
       const TChannelSettings& setting = FActGeneralSettings->GetChannelSettings(i);
       TChanData& channel = *ChannelLst[static_cast<std::size_t>(i)];
@@ -333,8 +335,9 @@ std::int32_t TOsciClient::GetDelayPeriods() {
   OsciGuarded("TOsciClient.GetDelayPeriods", [&] {
     const double s = GetSampleTime();
     const TGeneralSettings& act = *FActGeneralSettings;
-    const double pretrigger =
-        FGeneralSettings->FPretrigger ? std::nearbyint(act.FPretValue * static_cast<double>(act.FNrOfSamples) / 100.0) * s : 0.0;
+    const double pretrigger = FGeneralSettings->FPretrigger
+                                  ? std::nearbyint(act.FPretValue * static_cast<double>(act.FNrOfSamples) / 100.0) * s
+                                  : 0.0;
     const double delay = FGeneralSettings->FDelay ? std::nearbyint(act.FDelValue / s) * s : 0.0;
     periods = static_cast<std::int32_t>(RoundToInteger((delay - pretrigger) / s));
   });

@@ -1,8 +1,8 @@
 // TOsciClient: one recording of a drive's oscilloscope, its settings (edited and
 // active), channels of samples, comment and sampling date, and its link to the device's
 // oscilloscope service: connected to it, the recording asks to become the service's
-// current client, which the service's access signal tells it. Also the timing values derived from the settings, the preview feed and the copy
-// of another recording's samples.
+// current client, which the service's access signal tells it. Also the timing values derived from the settings, the
+// preview feed and the copy of another recording's samples.
 //
 // Threads: the GUI thread only (windows, the recording's task and the service's tasks all
 // run on the main scheduler).

@@ -593,7 +593,8 @@ void TOsciService::EvaluateRecordingRead(const std::string& Data) {
     case wsGetChanStartAddr: {
       const std::uint32_t address = Need(DecodeChannelAddress(Data, FOsciDescr.AddrRes), "get 60h");
       if (PointerIndex - 1 < client->GetChanCount())
-        client->ChannelLst[static_cast<std::size_t>(PointerIndex - 1)]->FBuffStartAddr = static_cast<std::int32_t>(address);
+        client->ChannelLst[static_cast<std::size_t>(PointerIndex - 1)]->FBuffStartAddr =
+            static_cast<std::int32_t>(address);
       if (PointerIndex >= FOsciDescr.ChanCount) WorkState = wsGetFirstValuePos;
       return;
     }
@@ -726,7 +727,9 @@ void TOsciService::TriggersRead(const std::string& Data) {
   }
   std::string condition = "TrigA";
   if (FOsciDescr.TrigChanCount == 2)
-    condition = first && second ? ((TrigSwitches & ScopeTriggersAnd) ? "TrigAAndB" : "TrigAOrB") : first ? "TrigA" : "TrigB";
+    condition = first && second ? ((TrigSwitches & ScopeTriggersAnd) ? "TrigAAndB" : "TrigAOrB")
+                : first         ? "TrigA"
+                                : "TrigB";
   WriteValue(general, u"TrigCond", condition);
   WorkState = wsCheckDataValidityByLogin;
   GrantDrive();

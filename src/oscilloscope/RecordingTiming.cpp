@@ -57,7 +57,8 @@ std::optional<TTimingResult> SamplePeriodFor(double Entered, double Incr, double
 
 double DelayIncrementsFor(double Entered, double Incr) { return std::nearbyint(Entered / Incr); }
 
-std::int32_t MaxNumberOfSamples(std::int32_t BufferBytes, std::int32_t Samples, const std::vector<std::int32_t>& Sizes) {
+std::int32_t MaxNumberOfSamples(std::int32_t BufferBytes, std::int32_t Samples,
+                                const std::vector<std::int32_t>& Sizes) {
   std::int32_t total = 0, bytes1 = 0, bytes2 = 0;
   for (const std::int32_t size : Sizes) {
     total += size;

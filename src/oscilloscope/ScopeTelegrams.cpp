@@ -107,7 +107,8 @@ std::string AddressTrigger(std::uint16_t V, int Trigger, const TTriggerSettings&
       const std::uint32_t sign = (bits & 0x80000000u) ? 0xFFFFFFFFu : 0;
       return head + e0 + f + e12 + address + ValueToData(bits, 4) + ValueToData(sign, 4);
     }
-    if (T.FVarType == ovtDouble) return head + e0 + f + e12 + address + ValueToData(std::bit_cast<std::int64_t>(level), 8);
+    if (T.FVarType == ovtDouble)
+      return head + e0 + f + e12 + address + ValueToData(std::bit_cast<std::int64_t>(level), 8);
     return head + e0 + s + e12 + address + ValueToData(RoundToInteger(level), 8);
   }
   return head + Zeros(std::clamp(T.FVarSize, 0, MaxValueBytes));
@@ -149,7 +150,9 @@ std::string ScopeMaskPayload(TScopeGet Sub, int Count) {
   return Bytes({Sub, (1u << std::clamp(Count, 0, 8)) - 1});
 }
 
-std::string ChannelAddressPayload(int Channel) { return Bytes({sgChannelAddress, static_cast<std::uint32_t>(Channel)}); }
+std::string ChannelAddressPayload(int Channel) {
+  return Bytes({sgChannelAddress, static_cast<std::uint32_t>(Channel)});
+}
 
 std::string ScopeActPayload(TScopeAct Sub) { return Bytes({Sub}); }
 
@@ -251,7 +254,8 @@ std::optional<TScopeDescriptor> DecodeDescriptor(std::string_view Data) {
 }
 
 std::optional<std::int32_t> DecodeTriggerPosition(std::uint16_t ScopeVersion, std::string_view Data) {
-  if ((ScopeVersion >= ScopeVersionWidePosition && ScopeVersion <= ScopeVersionLast30) || ScopeVersion == ScopeVersion40) {
+  if ((ScopeVersion >= ScopeVersionWidePosition && ScopeVersion <= ScopeVersionLast30) ||
+      ScopeVersion == ScopeVersion40) {
     if (!Has(Data, 4)) return std::nullopt;
     return static_cast<std::int32_t>(Unsigned(Data, 0, 4));
   }
@@ -262,12 +266,14 @@ std::optional<std::int32_t> DecodeTriggerPosition(std::uint16_t ScopeVersion, st
 std::optional<std::vector<std::uint16_t>> DecodeChannelUPIDs(std::string_view Data, int Channels) {
   if (Channels < 0 || !Has(Data, 2 * static_cast<std::size_t>(Channels))) return std::nullopt;
   std::vector<std::uint16_t> upids;
-  for (int i = 0; i < Channels; ++i) upids.push_back(static_cast<std::uint16_t>(Unsigned(Data, 2 * static_cast<std::size_t>(i), 2)));
+  for (int i = 0; i < Channels; ++i)
+    upids.push_back(static_cast<std::uint16_t>(Unsigned(Data, 2 * static_cast<std::size_t>(i), 2)));
   return upids;
 }
 
 std::optional<std::uint32_t> DecodeChannelAddress(std::string_view Data, int AddrFieldSize) {
-  if (AddrFieldSize < 1 || AddrFieldSize > 4 || !Has(Data, static_cast<std::size_t>(AddrFieldSize))) return std::nullopt;
+  if (AddrFieldSize < 1 || AddrFieldSize > 4 || !Has(Data, static_cast<std::size_t>(AddrFieldSize)))
+    return std::nullopt;
   return Unsigned(Data, 0, AddrFieldSize);
 }
 
@@ -312,6 +318,8 @@ std::string SamplingTooLargeText(std::uint32_t Greatest) {
   return "Error: Sampling size too large. The maximal sampling size is: " + std::to_string(Greatest);
 }
 
-std::string ScopeGetFailureText(std::uint8_t Status) { return Status == 0 ? std::string() : GetTalkErrorMessage(Status); }
+std::string ScopeGetFailureText(std::uint8_t Status) {
+  return Status == 0 ? std::string() : GetTalkErrorMessage(Status);
+}
 
 }  // namespace vt

@@ -120,7 +120,8 @@ std::vector<TVarItem*> VariableEntries(const TDirItem& Dir, std::uint8_t ReadMas
     TVarItem* var = Dir.GetVarItem(i);
     if (Readable(var->FPermission, ReadMask) && Allowed(var->GetVarType(), ProtVersion)) vars.push_back(var);
   }
-  std::stable_sort(vars.begin(), vars.end(), [](const TVarItem* a, const TVarItem* b) { return a->FCaption < b->FCaption; });
+  std::stable_sort(vars.begin(), vars.end(),
+                   [](const TVarItem* a, const TVarItem* b) { return a->FCaption < b->FCaption; });
   return vars;
 }
 

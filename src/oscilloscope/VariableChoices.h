@@ -44,8 +44,8 @@ struct TSectionEntry {
 // nested section without variables but with subsections is a heading, readable or not.
 std::vector<TSectionEntry> SectionEntries(const TVariableService& Service);
 // The variables of Dir the user reads and Allowed takes, sorted by caption.
-std::vector<TVarItem*> VariableEntries(const TDirItem& Dir, std::uint8_t ReadMask, bool (*Allowed)(std::int32_t, std::int32_t),
-                                       std::int32_t ProtVersion);
+std::vector<TVarItem*> VariableEntries(const TDirItem& Dir, std::uint8_t ReadMask,
+                                       bool (*Allowed)(std::int32_t, std::int32_t), std::int32_t ProtVersion);
 
 struct TVarScaling {
   double Factor;  // the unit's extra factor on this drive

@@ -28,7 +28,16 @@ using TMsgDlgButtons = std::uint32_t;  // one bit per TMsgDlgBtn
 constexpr TMsgDlgButtons MsgDlgButton(TMsgDlgBtn Button) { return TMsgDlgButtons{1} << Button; }
 
 // Dialog results; mrNone when the dialog ended without a button.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
+};
 // The result a button gives.
 TModalResult ButtonResult(TMsgDlgBtn Button);
 

@@ -120,7 +120,8 @@ std::u16string FileSearch(std::u16string_view Name, std::u16string_view Folders)
     start = end + 1;
     if (candidate.empty()) continue;
     if (!IsSeparator(candidate.back())) {
-      const bool slashesOnly = candidate.find(u'/') != std::u16string::npos && candidate.find(u'\\') == std::u16string::npos;
+      const bool slashesOnly =
+          candidate.find(u'/') != std::u16string::npos && candidate.find(u'\\') == std::u16string::npos;
       candidate += slashesOnly ? u'/' : u'\\';
     }
     candidate += Name;

@@ -152,7 +152,8 @@ void TCommScriptObject::WaitForCount(TContextInterface* Ci) {
   const std::int64_t count = std::clamp<std::int64_t>(PopLongint(Ci), 0, NoMaxCount);
   StartWait(Ci, [&](TStrBuf* Buf) {
     if (Buf)
-      FCommDriver->WaitForCharCount(Buf->BufPtr(), static_cast<std::uint32_t>(std::min<std::int64_t>(count, Buf->MaxSize())));
+      FCommDriver->WaitForCharCount(Buf->BufPtr(),
+                                    static_cast<std::uint32_t>(std::min<std::int64_t>(count, Buf->MaxSize())));
     else
       FCommDriver->WaitForCharCount(nullptr, static_cast<std::uint32_t>(count));
   });

@@ -42,8 +42,9 @@ std::int32_t IPv4FromText(const AnsiString& Text) {
   std::size_t start = 0;
   for (int part = 0; part < 4; ++part) {
     const std::size_t end = part < 3 ? Text.find('.', start) : Text.size();
-    const auto number = end == AnsiString::npos ? std::nullopt
-                                                : TryParseWhole<std::uint8_t>(std::string_view(Text).substr(start, end - start));
+    const auto number = end == AnsiString::npos
+                            ? std::nullopt
+                            : TryParseWhole<std::uint8_t>(std::string_view(Text).substr(start, end - start));
     if (!number) throw EConvertError("'" + Text + "' is not a valid IP address");
     address = address << 8 | *number;
     start = end + 1;

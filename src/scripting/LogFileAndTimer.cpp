@@ -37,7 +37,8 @@ void TLogFileScriptObject::WriteLine() {
 void TLogFileScriptObject::SetCharacter(TContextInterface* Ci, char& Character, const char* Method) {
   const AnsiString text = PopString(Ci);
   if (text.empty())
-    return RaiseStandardException(Ci, Format("%s.%s: the string must have one character at least", ClassName(), Method));
+    return RaiseStandardException(Ci,
+                                  Format("%s.%s: the string must have one character at least", ClassName(), Method));
   Character = text[0];
 }
 

@@ -46,8 +46,8 @@ void TPCapPortScriptObject::SendPacket(TContextInterface* Ci) {
   TPCapPort* port = Port(Ci, "SendPacket");
   if (!port) return;
   if (data.size() / 2 * 2 > MaxDataDigits)
-    return RaiseStandardException(
-        Ci, Format("TPCapPortScriptObject.SendPacket: more than %d bytes of data", PCapPortBufferSize - PCapHeaderSize));
+    return RaiseStandardException(Ci, Format("TPCapPortScriptObject.SendPacket: more than %d bytes of data",
+                                             PCapPortBufferSize - PCapHeaderSize));
   PushBoolean(Ci, port->SendPacket(destination, data));
 }
 

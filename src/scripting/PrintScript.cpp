@@ -109,7 +109,8 @@ void TPrintScriptObject::CreateFont(TContextInterface* Ci) {
   const std::int64_t style = PopLongint(Ci);
   const auto size = static_cast<int>(PopLongint(Ci));
   const AnsiString name = PopString(Ci);
-  if (TPLDocument* doc = Document(Ci, "CreateFont")) PushLongint(Ci, doc->CreateFont(name, size, ScriptFontStyle(style)));
+  if (TPLDocument* doc = Document(Ci, "CreateFont"))
+    PushLongint(Ci, doc->CreateFont(name, size, ScriptFontStyle(style)));
 }
 
 void TPrintScriptObject::ClearFont(TContextInterface* Ci) {
@@ -118,12 +119,14 @@ void TPrintScriptObject::ClearFont(TContextInterface* Ci) {
 
 void TPrintScriptObject::SetSection(TContextInterface* Ci) {
   const std::int64_t section = PopLongint(Ci);
-  if (Document(Ci, "SetSection")) FSection = section == kHeader || section == kFooter ? static_cast<std::int32_t>(section) : kBody;
+  if (Document(Ci, "SetSection"))
+    FSection = section == kHeader || section == kFooter ? static_cast<std::int32_t>(section) : kBody;
 }
 
 void TPrintScriptObject::SetHorzAlign(TContextInterface* Ci) {
   const std::int64_t align = PopLongint(Ci);
-  if (TPLTextBox* box = Section(Ci, "SetHorzAlign")) box->FHorzAlign = align == 1 ? thaCenter : align == 2 ? thaRight : thaLeft;
+  if (TPLTextBox* box = Section(Ci, "SetHorzAlign"))
+    box->FHorzAlign = align == 1 ? thaCenter : align == 2 ? thaRight : thaLeft;
 }
 
 void TPrintScriptObject::AddTabs(TContextInterface* Ci) {

@@ -24,7 +24,8 @@ void EvalHeader(const std::map<int, std::string>& Headers, TTableHeader& Header)
     const auto it = Headers.find(N);
     return it == Headers.end() ? nullptr : &it->second;
   };
-  if (const std::string* h = block(1); h && h->size() >= 6) Header.FReadLength = BlockByte(*h, 5) * 256u + BlockByte(*h, 4);
+  if (const std::string* h = block(1); h && h->size() >= 6)
+    Header.FReadLength = BlockByte(*h, 5) * 256u + BlockByte(*h, 4);
   if (const std::string* h = block(2); h && h->size() >= 2) Header.FLinRotValue = BlockByte(*h, 0);
   if (const std::string* h = block(3); h && h->size() >= 8) {
     Header.FEndPos = BlockLong(*h, 4);

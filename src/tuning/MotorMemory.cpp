@@ -72,7 +72,9 @@ AnsiString Hex(std::uint32_t Value, int Digits) {
   return AnsiString(text.size() < static_cast<std::size_t>(Digits) ? Digits - text.size() : 0, '0') + text;
 }
 
-AnsiString Scaled(std::int32_t Data, const TMotParInfo& Info) { return FloatToStr(Data * Info.Factor) + " " + Info.Unit; }
+AnsiString Scaled(std::int32_t Data, const TMotParInfo& Info) {
+  return FloatToStr(Data * Info.Factor) + " " + Info.Unit;
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ std::unique_ptr<TMotorMemoryNames> DeviceMotorNames(const TDevice* Device) {
 AnsiString WriteBackHolding(std::size_t Written, std::size_t Total, bool Perhaps) {
   if (Written == 0 && !Perhaps) return " The motor keeps its entries.";
   return " The motor now holds part of the new entries (" + std::to_string(Written) + " of " + std::to_string(Total) +
-         " written" + (Perhaps ? ", perhaps one more" : "") + ", its old ones after them): write the data blocks again.";
+         " written" + (Perhaps ? ", perhaps one more" : "") +
+         ", its old ones after them): write the data blocks again.";
 }
 
 TMotParameter DecodeEntry(std::string_view Answer) {

@@ -89,7 +89,8 @@ std::vector<AnsiString> DataBlockFileLines(const TMotorMemoryBlocks& Blocks) {
 }
 
 TMotorMemoryBlocks ParseDataBlockFile(const std::vector<AnsiString>& Lines, const TMotorMemoryNames& Names) {
-  if (Lines.empty() || Lines[0] != DataBlockFileHeader) Refuse(1, "not the header \"" + AnsiString(DataBlockFileHeader) + "\"");
+  if (Lines.empty() || Lines[0] != DataBlockFileHeader)
+    Refuse(1, "not the header \"" + AnsiString(DataBlockFileHeader) + "\"");
   TMotorMemoryBlocks blocks;
   std::size_t end = Lines.size();
   while (end > 1 && Lines[end - 1].empty()) --end;  // an editor's blank last lines

@@ -96,11 +96,14 @@ std::vector<TParameter*> SetParameterValues(TParameterService& Parameters, const
   const auto code = [](std::int32_t Code) { return IntToStr(Code); };
   const auto flag = [](bool On) { return AnsiString(On ? "1" : "0"); };
   const std::pair<std::int32_t, AnsiString> values[] = {
-      {MinPosUPID, Settings.MinPos.Value}, {MaxPosUPID, Settings.MaxPos.Value}, {MaxVelUPID, Settings.MaxVel.Value},
-      {AccUPID, Settings.Acc.Value},       {LinModeUPID, code(Settings.LinMode)}, {CompTypeUPID, code(Settings.CompType)},
-      {CtrlSetUPID, code(Settings.CtrlSet)}, {StorageUPID, code(Settings.Storage)}, {RelLoadUPID, code(Settings.RelLoad)},
-      {FrictLoadUPID, code(Settings.FrictLoad)}, {EnRelUPID, flag(Settings.EnRel)}, {EnFrictUPID, flag(Settings.EnFrict)},
-      {FrictModeUPID, code(Settings.FrictMode)}, {FrictDecUPID, code(Settings.FrictDec)}, {WizardFlagUPID, "1"}};
+      {MinPosUPID, Settings.MinPos.Value},       {MaxPosUPID, Settings.MaxPos.Value},
+      {MaxVelUPID, Settings.MaxVel.Value},       {AccUPID, Settings.Acc.Value},
+      {LinModeUPID, code(Settings.LinMode)},     {CompTypeUPID, code(Settings.CompType)},
+      {CtrlSetUPID, code(Settings.CtrlSet)},     {StorageUPID, code(Settings.Storage)},
+      {RelLoadUPID, code(Settings.RelLoad)},     {FrictLoadUPID, code(Settings.FrictLoad)},
+      {EnRelUPID, flag(Settings.EnRel)},         {EnFrictUPID, flag(Settings.EnFrict)},
+      {FrictModeUPID, code(Settings.FrictMode)}, {FrictDecUPID, code(Settings.FrictDec)},
+      {WizardFlagUPID, "1"}};
   std::vector<TParameter*> written;
   Parameters.PrepareModify(&Client);
   try {

@@ -20,7 +20,8 @@ bool ValueOf(const std::string& Line, std::string_view Key, std::string& Value) 
 
 std::int32_t Integer(const std::string& Text) {
   const auto value = TryStrToInt64(Text);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) throw Exception("'" + Text + "' is not a valid integer value");
+  if (!value || *value < INT32_MIN || *value > INT32_MAX)
+    throw Exception("'" + Text + "' is not a valid integer value");
   return static_cast<std::int32_t>(*value);
 }
 
@@ -72,8 +73,10 @@ TNewsFile ParseNews(const std::vector<std::string>& Lines) {
         news.FLastNewInt = Integer(value);
         header = true;
       }
-      if (!(i + 1 < Lines.size() && ValueOf(Lines[i + 1], "#AllNewsLinkEn:", news.AllNewsLinkEn))) news.AllNewsLinkEn.clear();
-      if (!(i + 2 < Lines.size() && ValueOf(Lines[i + 2], "#AllNewsLinkDe:", news.AllNewsLinkDe))) news.AllNewsLinkDe.clear();
+      if (!(i + 1 < Lines.size() && ValueOf(Lines[i + 1], "#AllNewsLinkEn:", news.AllNewsLinkEn)))
+        news.AllNewsLinkEn.clear();
+      if (!(i + 2 < Lines.size() && ValueOf(Lines[i + 2], "#AllNewsLinkDe:", news.AllNewsLinkDe)))
+        news.AllNewsLinkDe.clear();
     }
     while (i < Lines.size()) {
       if (Lines[i].find("#TitleEn:") == std::string::npos) {

@@ -38,7 +38,8 @@ TTarRun RunTar(const QStringList& Arguments) {
   run.Output = QString::fromLocal8Bit(tar.readAllStandardOutput());
   run.Errors = QString::fromLocal8Bit(tar.readAllStandardError()).trimmed();
   if (tar.error() == QProcess::FailedToStart) run.Errors = "tar could not be started";
-  run.ExitCode = tar.exitStatus() == QProcess::NormalExit && tar.error() != QProcess::FailedToStart ? tar.exitCode() : -1;
+  run.ExitCode =
+      tar.exitStatus() == QProcess::NormalExit && tar.error() != QProcess::FailedToStart ? tar.exitCode() : -1;
   return run;
 }
 

@@ -92,7 +92,8 @@ TRepoFile ReadRepoFile(const WideString& FileName, std::int32_t Key) {
   if (!FileExists(FileName)) return file;
   file.Exists = true;
   try {
-    for (const AnsiString& line : ReadTextLines(FileName)) file.Repos.push_back(ParseRepoLine(DecryptString(line, Key)));
+    for (const AnsiString& line : ReadTextLines(FileName))
+      file.Repos.push_back(ParseRepoLine(DecryptString(line, Key)));
   } catch (const std::exception& e) {
     file.Error = e.what();
   }

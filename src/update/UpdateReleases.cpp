@@ -267,7 +267,8 @@ void TUpdateReleases::CopyTree() {
     std::error_code ec;
     // The package's one top entry is the tree; the first by name, as the listing is unordered.
     std::vector<WideString> entries;
-    for (const auto& entry : fs::directory_iterator(ResolvePath(source), ec)) entries.push_back(PathToWide(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(ResolvePath(source), ec))
+      entries.push_back(PathToWide(entry.path().filename()));
     if (entries.empty()) {
       // The fetch has said why; an empty folder would pass for the installed release.
       FAbortFlag = true;

@@ -195,7 +195,8 @@ void TVarItem::GetActorData(TActorCursor& Answers, const TBasicTalkService& Talk
     ClearFlag(vfValid);
     SetFlag(vfReadFailed);
     if (actor.GetResult() != 0) return;
-    const std::string data = IsMemory() ? Talk.FGetMemoryBlock->GetData(actor) : Talk.FGetParWithUPID->GetResponse(actor);
+    const std::string data =
+        IsMemory() ? Talk.FGetMemoryBlock->GetData(actor) : Talk.FGetParWithUPID->GetResponse(actor);
     // A number cut short is no value; a text may be shorter than its room.
     if (GetVarType() != VarTypeString && data.size() < FData.size()) return;
     SetDataCache(data);

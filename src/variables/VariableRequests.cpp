@@ -167,9 +167,11 @@ void TVariableService::UpdateValuesResponse(TTalkActor* Actor) {
 void TVariableService::EndOfPass() {
   FUpdateRunning = false;
   FUpdateRequest = false;
-  if (auto* modules = FOwner->Sibling<TModuleService>("ModuleService"); modules && (modules->SaveFlag() || modules->ReadFlag()))
+  if (auto* modules = FOwner->Sibling<TModuleService>("ModuleService");
+      modules && (modules->SaveFlag() || modules->ReadFlag()))
     modules->RestartTask();
-  if (TSaveAllRun* run = SaveAllRun(); run && run->SaveFlag(this) && (!FReadMultValue || FReadMultValue->OneWayListCount() <= 1))
+  if (TSaveAllRun* run = SaveAllRun();
+      run && run->SaveFlag(this) && (!FReadMultValue || FReadMultValue->OneWayListCount() <= 1))
     run->Continue();
 }
 

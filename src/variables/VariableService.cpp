@@ -159,7 +159,8 @@ void TVariableService::StartUp(bool& Wait) {
       if (FOwner->GetService(name)->ServiceStatus() != dsStarted) return;
     if (auto* modules = FOwner->Sibling<TModuleService>("ModuleService")) {
       bool registered = false;
-      for (int i = 0; i < modules->GetInterfaceCount(); ++i) registered |= modules->GetInterface(i) == FDataInterface.get();
+      for (int i = 0; i < modules->GetInterfaceCount(); ++i)
+        registered |= modules->GetInterface(i) == FDataInterface.get();
       if (!registered) modules->RegisterDataInterface(FDataInterface.get());
     }
     LoadVariableFromTrees();

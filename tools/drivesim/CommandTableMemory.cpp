@@ -13,7 +13,8 @@ namespace {
 std::uint32_t Get(std::string_view In, int Count) {
   std::uint32_t value = 0;
   for (int i = Count - 1; i >= 0; --i)
-    value = value << 8 | (static_cast<std::size_t>(i) < In.size() ? static_cast<std::uint8_t>(In[static_cast<std::size_t>(i)]) : 0u);
+    value = value << 8 |
+            (static_cast<std::size_t>(i) < In.size() ? static_cast<std::uint8_t>(In[static_cast<std::size_t>(i)]) : 0u);
   return value;
 }
 
@@ -48,8 +49,10 @@ std::string CommandTableImage(const std::vector<TSampleEntry>& Entries) {
 
 std::vector<std::string> DecodeCommandTable(std::string_view Table) {
   std::vector<std::string> lines;
-  for (int n = 1; n <= CommandTableEntries && static_cast<std::size_t>(n) * CommandTableEntrySize <= Table.size(); ++n) {
-    const std::string_view entry = Table.substr(static_cast<std::size_t>(n - 1) * CommandTableEntrySize, CommandTableEntrySize);
+  for (int n = 1; n <= CommandTableEntries && static_cast<std::size_t>(n) * CommandTableEntrySize <= Table.size();
+       ++n) {
+    const std::string_view entry =
+        Table.substr(static_cast<std::size_t>(n - 1) * CommandTableEntrySize, CommandTableEntrySize);
     if (Get(entry, 2) != CommandTableEntryVersion) continue;
     char head[64];
     std::snprintf(head, sizeof head, "entry %d next %d header %04X name '", n,

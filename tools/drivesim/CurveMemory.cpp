@@ -39,7 +39,8 @@ const std::vector<TSampleCurve>& SampleCurves() {
   // Position over time (type 1, manual wizard 0101h) and over master increments (type 2,
   // manual wizard 1101h), as the bundled curve types define them.
   static const std::vector<TSampleCurve> curves = {
-      {1, "Sample Stroke", 0x0103, 2, 5, 0x0101, 100, {0, 1000, 4000, 9000, 16000, 25000, 34000, 41000, 46000, 49000, 50000}},
+      {1, "Sample Stroke", 0x0103, 2, 5, 0x0101, 100,
+       {0, 1000, 4000, 9000, 16000, 25000, 34000, 41000, 46000, 49000, 50000}},
       {2, "Sample Cam", 0x0203, 27, 5, 0x1101, 4096, {0, 500, 2000, -4500, 8000}},
   };
   return curves;
@@ -91,7 +92,8 @@ std::optional<TPlayCurve> TimeCurve(std::string_view Block, int ID) {
   if (size != 4 || Get(Block, offset + 36, 2) != TimeUUID || data + 4 * std::size_t{points} > Block.size())
     return std::nullopt;
   TPlayCurve curve{static_cast<std::int32_t>(Get(Block, offset + 32, 4)), {}};
-  for (std::uint32_t i = 0; i < points; ++i) curve.Setpoints.push_back(static_cast<std::int32_t>(Get(Block, data + 4 * i, 4)));
+  for (std::uint32_t i = 0; i < points; ++i)
+    curve.Setpoints.push_back(static_cast<std::int32_t>(Get(Block, data + 4 * i, 4)));
   return curve;
 }
 

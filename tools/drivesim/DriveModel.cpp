@@ -73,16 +73,21 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
                 for (std::size_t i = 0; i < Bytes.size(); ++i) FRam.Bytes[Byte + i] = Bytes[i];
               },
               [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
-              [this](std::uint64_t Byte) { return static_cast<std::uint32_t>(Byte / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
+              [this](std::uint64_t Byte) {
+                return static_cast<std::uint32_t>(Byte / (FLogin.DataFieldSize / FLogin.AddrIncrement));
+              }}),
       FLogs({[this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); },
              [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
              [this] { return FParameters.Clock().Milliseconds(); },
-             [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
-      FMeasurement(FState, FParameters, [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }) {
+             [this](std::size_t Bytes) {
+               return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement));
+             }}),
+      FMeasurement(FState, FParameters,
+                   [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }) {
   FParameters.SetCurveSource([this](int ID) { return TimeCurve(Read(CurveBlockAddress, CurveBlockSize), ID); });
   FParameters.SetTableSource([this](int Entry) {
-    return Read(CommandTableAddress, CommandTableSize).substr(static_cast<std::size_t>(Entry - 1) * CommandTableEntrySize,
-                                                             CommandTableEntrySize);
+    return Read(CommandTableAddress, CommandTableSize)
+        .substr(static_cast<std::size_t>(Entry - 1) * CommandTableEntrySize, CommandTableEntrySize);
   });
   FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
   if (!Options.ProgramNode)

@@ -252,7 +252,8 @@ bool TMotionControl::TakeEntry(int Entry, double NowS) {
   const std::string image = FTableSource && Entry >= 1 && Entry <= TableEntries ? FTableSource(Entry) : std::string();
   if (image.size() < EntryParsAt + EntryParBytes) return false;
   const auto word = [&image](std::size_t At) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(image[At]) | static_cast<std::uint8_t>(image[At + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(image[At]) | static_cast<std::uint8_t>(image[At + 1])
+                                                                                 << 8);
   };
   // An erased entry runs nothing, and neither does one that would run an entry itself.
   const std::uint16_t header = word(EntryHeaderAt);
@@ -272,7 +273,8 @@ void TMotionControl::RunEntry(int Entry, double NowS) {
 void TMotionControl::RunSequencedEntry(double NowS) {
   // Entries without motion chained in a loop run on at the next call: one call is
   // bounded by the table's size.
-  for (int runs = 0; FNextEntry != 0 && !Moving() && !FHoming && runs < TableEntries; ++runs) TakeEntry(FNextEntry, NowS);
+  for (int runs = 0; FNextEntry != 0 && !Moving() && !FHoming && runs < TableEntries; ++runs)
+    TakeEntry(FNextEntry, NowS);
 }
 
 void TMotionControl::StartHoming(double NowS) {
@@ -312,8 +314,9 @@ void TMotionControl::Trapezoid(double Distance, double Velocity, double Accelera
     v = std::sqrt(2 * s * Acceleration * Deceleration / (Acceleration + Deceleration));
   const double cruise = (s - v * v / (2 * Acceleration) - v * v / (2 * Deceleration)) / v;
   FVelocity = 0;
-  StartMove({{v / Acceleration, sign * Acceleration}, {std::max(cruise, 0.0), 0}, {v / Deceleration, -sign * Deceleration}},
-            msGoingToPosition, NowS);
+  StartMove(
+      {{v / Acceleration, sign * Acceleration}, {std::max(cruise, 0.0), 0}, {v / Deceleration, -sign * Deceleration}},
+      msGoingToPosition, NowS);
 }
 
 namespace {
@@ -341,7 +344,9 @@ void TMotionControl::JerkLimited(double Distance, double Velocity, double Accele
                                  double Jerk, double NowS) {
   if (Distance == 0 || Velocity <= 0 || Acceleration <= 0 || Deceleration <= 0 || Jerk <= 0) return;
   const double s = std::abs(Distance), sign = Distance < 0 ? -1 : 1;
-  const auto reach = [&](double V) { return RampDistance(V, Acceleration, Jerk) + RampDistance(V, Deceleration, Jerk); };
+  const auto reach = [&](double V) {
+    return RampDistance(V, Acceleration, Jerk) + RampDistance(V, Deceleration, Jerk);
+  };
   double v = Velocity;
   if (reach(v) > s) {
     // Too short to reach the velocity: the highest one whose ramps fit.

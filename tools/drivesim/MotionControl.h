@@ -1,7 +1,7 @@
 // The drive's control panel side: its control word with the PC's forcing and the inputs
 // whose IO function drives a bit of it, its main state, the motion command interface and
-// the moves it runs, the digital IO with forcing and the dashboard values. All of it lives in drive variables of the working memory (named by
-// their UPIDs in decimal, 6000 on): writes of the PC are taken when they arrive, and the
+// the moves it runs, the digital IO with forcing and the dashboard values. All of it lives in drive variables of the
+// working memory (named by their UPIDs in decimal, 6000 on): writes of the PC are taken when they arrive, and the
 // values the drive computes are brought up to date before each read. The model moves in
 // position increments of 0.1 µm; the commands give velocities in µm/s, accelerations in
 // 10 µm/s² and jerks in 100 µm/s³ (the raw units of the units 5, 6 and 7). Every position,

@@ -41,7 +41,8 @@ std::optional<std::string> EntryBytes(const std::string& Line) {
   }
   if (digits.size() != 2 * MotorEntryBytes) return std::nullopt;
   std::string bytes;
-  for (std::size_t i = 0; i < digits.size(); i += 2) bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i < digits.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
@@ -94,7 +95,8 @@ TMotorMemory LoadMotorMemory(const std::string& File) {
       continue;
     }
     const auto bytes = EntryBytes(line);
-    if (!bytes) throw std::invalid_argument("motor-memory: " + File + " line " + std::to_string(n) + " is no 8-byte entry");
+    if (!bytes)
+      throw std::invalid_argument("motor-memory: " + File + " line " + std::to_string(n) + " is no 8-byte entry");
     into->push_back(*bytes);
   }
   return memory;

@@ -150,7 +150,8 @@ std::string TScopeRecorder::Get(std::string_view F, TDriveState& State) {
       for (const TChannel& c : FChannels) PutLittleEndian(d, c.On && !c.Address ? c.UPID : 0xFFFF, 2);
       break;
     case 0x60: {
-      if (F.size() < 2 || static_cast<std::uint8_t>(F[1]) >= FChannels.size()) return Reply(ScopeGetCommand, StatusError);
+      if (F.size() < 2 || static_cast<std::uint8_t>(F[1]) >= FChannels.size())
+        return Reply(ScopeGetCommand, StatusError);
       PutLittleEndian(d, FRam.AddressOf(ChannelByte(static_cast<std::uint8_t>(F[1]))), FAddrSize);
       break;
     }
@@ -170,7 +171,9 @@ std::string TScopeRecorder::Get(std::string_view F, TDriveState& State) {
 
 std::string TScopeRecorder::Set(std::string_view F, TDriveState&) {
   const auto sub = static_cast<std::uint8_t>(F[0]);
-  const auto byte = [&](std::size_t At) -> std::uint8_t { return At < F.size() ? static_cast<std::uint8_t>(F[At]) : 0; };
+  const auto byte = [&](std::size_t At) -> std::uint8_t {
+    return At < F.size() ? static_cast<std::uint8_t>(F[At]) : 0;
+  };
   const auto field = [&](std::size_t At, int Size) {
     return At + static_cast<std::size_t>(Size) <= F.size() ? GetLittleEndian(F.substr(At), Size) : 0;
   };
@@ -444,8 +447,8 @@ std::uint32_t TScopeRecorder::ChannelByte(int Channel) const {
   std::uint32_t at = ScopeRamByte;
   for (int c = 0; c < Channel && c < static_cast<int>(FChannels.size()); ++c)
     if (FChannels[static_cast<std::size_t>(c)].On) {
-      const std::uint32_t bytes =
-          static_cast<std::uint32_t>(FSamples) * static_cast<std::uint32_t>(FChannels[static_cast<std::size_t>(c)].Size);
+      const std::uint32_t bytes = static_cast<std::uint32_t>(FSamples) *
+                                  static_cast<std::uint32_t>(FChannels[static_cast<std::size_t>(c)].Size);
       // Each ring begins on a whole word of any address unit.
       at += (bytes + RingAlignment - 1) / RingAlignment * RingAlignment;
     }

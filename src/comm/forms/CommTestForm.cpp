@@ -77,7 +77,8 @@ TCommTestForm::TCommTestForm(TTalkServer& Server, QWidget* Parent) : QWidget(Par
   auto* portGrid = new QGridLayout(port);
   PortCbo = Named(new QComboBox(port), "PortCbo");
   PortCbo->setMinimumWidth(160);
-  BaudRateCbo = NewList("BaudRateCbo", {"4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"}, 3, port);
+  BaudRateCbo = NewList("BaudRateCbo",
+                        {"4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"}, 3, port);
   auto* dataBits = NewList("DataBitsCbo", {"8"}, 0, port);
   dataBits->setEnabled(false);
   StopBitsCbo = NewList("StopBitsCbo", {"1", "2"}, 0, port);

@@ -233,9 +233,10 @@ void TETHLoginForm::CreateControls() {
   const char* names[] = {"StateHdr", "IPAddressHdr", "MACIDHdr", "GroupHdr", "DeviceNameHdr", "DeviceTypeHdr",
                          "ReleaseInfoHdr", "UserIDHdr", "PasswordHdr"};
   for (int c = 0; c < 9; ++c) {
-    QLabel* label = (c >= 1 && c <= 6)
-                        ? new THeaderLabel(captions[c], header, [this, c] { SortBy(static_cast<TETHSortColumn>(c - 1)); })
-                        : new QLabel(captions[c], header);
+    QLabel* label =
+        (c >= 1 && c <= 6)
+            ? new THeaderLabel(captions[c], header, [this, c] { SortBy(static_cast<TETHSortColumn>(c - 1)); })
+            : new QLabel(captions[c], header);
     label->setObjectName(names[c]);
     label->move(Px(LeftArr[c]), Px(4));
   }
@@ -303,7 +304,8 @@ void TETHLoginForm::Initialize(const TETHDeviceList& Devices, const TSLNamedColl
   if (LoginConfig && LoginConfig->NameExists(u"UserName"))
     FUserName = WideToAnsi(LoginConfig->GetStrWithName(u"UserName"));
   const auto listedBefore = [this](const AnsiString& Key) {
-    return std::any_of(InputETHDEvices.begin(), InputETHDEvices.end(), [&](const auto& Old) { return Old.first == Key; });
+    return std::any_of(InputETHDEvices.begin(), InputETHDEvices.end(),
+                       [&](const auto& Old) { return Old.first == Key; });
   };
   for (const auto& [key, device] : Devices) {
     if (FScanAgain) device->NewAfterScanAgain = !listedBefore(key);
@@ -322,7 +324,8 @@ void TETHLoginForm::SortBy(TETHSortColumn Column) {
 void TETHLoginForm::UpdateView() {
   std::vector<std::pair<AnsiString, TETHDeviceInfo*>> keyed;
   for (const auto& entry : InputETHDEvices) keyed.emplace_back(SortKey(*entry.second, FSortedProperty), entry.second);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& A, const auto& B) { return LessIgnoringCase(A.first, B.first); });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& A, const auto& B) { return LessIgnoringCase(A.first, B.first); });
   if (!FSortAscending) std::reverse(keyed.begin(), keyed.end());
   SortedETHDevices.clear();
   for (const auto& k : keyed) SortedETHDevices.push_back(k.second);
@@ -371,13 +374,18 @@ void TETHLoginForm::LineUserID(int Index, const QString& Text) {
   GetLine(Index).UserIDEdt->setText(Text.toUpper());
 }
 
-void TETHLoginForm::LinePassword(int Index, const QString& Text) { DisplayedDevice(Index)->Password = Text.toStdString(); }
+void TETHLoginForm::LinePassword(int Index, const QString& Text) {
+  DisplayedDevice(Index)->Password = Text.toStdString();
+}
 
 void TETHLoginForm::TranslateCaptions() {
   const std::pair<QAbstractButton*, std::pair<const char16_t*, const char*>> buttons[] = {
-      {ScanAgainBtn, {u"BtnCap_ScanAgain", "Scan Again"}}, {BlinkBtn, {u"BtnCap_ScanBlink", "Blink Selected"}},
-      {LoginAllBtn, {u"BtnCap_ScanLoginAll", "Login All"}}, {LoginBtn, {u"BtnCap_ScanLogin", "Login Selected"}},
-      {AbortBtn, {u"BtnCap_ScanAbort", "Abort"}},           {InstallBtn, {u"BtnCap_Install", "Install FW on Selected"}}};
+      {ScanAgainBtn, {u"BtnCap_ScanAgain", "Scan Again"}},
+      {BlinkBtn, {u"BtnCap_ScanBlink", "Blink Selected"}},
+      {LoginAllBtn, {u"BtnCap_ScanLoginAll", "Login All"}},
+      {LoginBtn, {u"BtnCap_ScanLogin", "Login Selected"}},
+      {AbortBtn, {u"BtnCap_ScanAbort", "Abort"}},
+      {InstallBtn, {u"BtnCap_Install", "Install FW on Selected"}}};
   for (const auto& [b, key] : buttons) b->setText(Translated(key.first, key.second));
   const std::pair<const char*, std::pair<const char16_t*, const char*>> labels[] = {
       {"ReadyLbl", {u"LblCap_ScanReady", "Drive is ready for Login."}},

@@ -55,7 +55,8 @@ TNetworkCardList SystemCards() {
     if (!a->ifa_addr || !(a->ifa_flags & IFF_UP)) continue;
     const int family = a->ifa_addr->sa_family;
     if (family != AF_INET && family != AF_INET6) continue;
-    auto it = std::find_if(interfaces.begin(), interfaces.end(), [&](const TInterface& i) { return i.Name == a->ifa_name; });
+    auto it =
+        std::find_if(interfaces.begin(), interfaces.end(), [&](const TInterface& i) { return i.Name == a->ifa_name; });
     if (it == interfaces.end()) it = interfaces.insert(interfaces.end(), TInterface{a->ifa_name, {}, false});
     AddAddress(*it, a->ifa_addr);
   }

@@ -124,7 +124,9 @@ bool TPCapPort::ReceivePacket(std::uint64_t FDestMACID, std::uint64_t FSourceMAC
   return true;
 }
 
-void TPCapPort::ReadPass(pcap_t* Handle) { pcap_dispatch(Handle, -1, &TPCapPort::Handler, reinterpret_cast<unsigned char*>(this)); }
+void TPCapPort::ReadPass(pcap_t* Handle) {
+  pcap_dispatch(Handle, -1, &TPCapPort::Handler, reinterpret_cast<unsigned char*>(this));
+}
 
 void TPCapPort::Handler(unsigned char* User, const pcap_pkthdr* Header, const unsigned char* Bytes) {
   reinterpret_cast<TPCapPort*>(User)->TakeFrame(Bytes, Header->caplen);

@@ -63,7 +63,8 @@ AnsiString MessageToData(const AnsiString& Message) {
     sum += static_cast<unsigned>(HexPair(rest));
     rest.remove_prefix(GroupSize);
   }
-  const AnsiString sumText = rest.size() == 2 ? HexText((sum + static_cast<unsigned>(HexPair(rest))) & 0xFF, 2) : "Error";
+  const AnsiString sumText =
+      rest.size() == 2 ? HexText((sum + static_cast<unsigned>(HexPair(rest))) & 0xFF, 2) : "Error";
   return "A5 " + length + " " + sumText + " " + Message;
 }
 

@@ -188,7 +188,9 @@ AnsiString TUdpPortDriver::LastSender() const {
   return FLastSender ? ZidirirIPv6(PeerAddressText(FVersion, *FLastSender)) : AnsiString();
 }
 
-void TUdpPortDriver::SetOnTrigger(std::function<void(TUdpPortDriver*)> Handler) { SetTrigger(std::move(Handler), false); }
+void TUdpPortDriver::SetOnTrigger(std::function<void(TUdpPortDriver*)> Handler) {
+  SetTrigger(std::move(Handler), false);
+}
 
 void TUdpPortDriver::SetOnAnyDatagram(std::function<void(TUdpPortDriver*)> Handler) {
   SetTrigger(std::move(Handler), true);

@@ -39,7 +39,8 @@ namespace vt {
 
 namespace {
 
-constexpr const char* WizardText = "The Configuration Service can only be used when the Motor Wizard has been completed.";
+constexpr const char* WizardText =
+    "The Configuration Service can only be used when the Motor Wizard has been completed.";
 // The wizard text's colour, 28BEFFh with red in the low byte.
 const QColor WizardColor(0xFF, 0xBE, 0x28);
 const QColor ErrorColor(0xB2, 0x22, 0x22);
@@ -309,8 +310,10 @@ QWidget* TConfigAppViewForm::BuildMovement() {
 
   using M = TMoveParameter;
   const std::pair<TMoveEdits*, std::array<double M::*, 6>> fields[] = {
-      {&Fall, {&M::FallPosition, &M::FallSpeed, &M::FallAccelleration, &M::FallDecceleration, &M::FallJerk, &M::FallTime}},
-      {&Rise, {&M::RisePosition, &M::RiseSpeed, &M::RiseAccelleration, &M::RiseDecceleration, &M::RiseJerk, &M::RiseTime}}};
+      {&Fall,
+       {&M::FallPosition, &M::FallSpeed, &M::FallAccelleration, &M::FallDecceleration, &M::FallJerk, &M::FallTime}},
+      {&Rise,
+       {&M::RisePosition, &M::RiseSpeed, &M::RiseAccelleration, &M::RiseDecceleration, &M::RiseJerk, &M::RiseTime}}};
   for (const auto& [edits, members] : fields) {
     QLineEdit* controls[] = {edits->Position, edits->Speed, edits->Acceleration, edits->Deceleration, edits->Jerk,
                              edits->Time};

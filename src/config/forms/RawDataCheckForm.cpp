@@ -105,8 +105,12 @@ void TRawDataCheckForm::PressNode(QTreeWidgetItem* Item) {
   ShowStates();
 }
 
-bool TRawDataCheckForm::GetExportRawData() const { return RootNode && RawDataNodeIs(*RootNode, "Export Raw Data", ssChecked); }
-bool TRawDataCheckForm::GetExportParameters() const { return RootNode && RawDataNodeIs(*RootNode, "Parameters", ssChecked); }
+bool TRawDataCheckForm::GetExportRawData() const {
+  return RootNode && RawDataNodeIs(*RootNode, "Export Raw Data", ssChecked);
+}
+bool TRawDataCheckForm::GetExportParameters() const {
+  return RootNode && RawDataNodeIs(*RootNode, "Parameters", ssChecked);
+}
 bool TRawDataCheckForm::GetExportParametersAll() const {
   return RootNode && RawDataNodeIs(*RootNode, "All Parameters", ssRadioOn);
 }

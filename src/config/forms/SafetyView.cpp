@@ -308,7 +308,9 @@ void TSafetyViewForm::Init(TSafetyService* ASafetyService) {
 
 bool TSafetyViewForm::Connected() const { return FServiceClient && FServiceClient->GetConnected(); }
 
-TSafetyService* TSafetyViewForm::Service() const { return FBoundOnline && !Connected() ? nullptr : FSafetyService.get(); }
+TSafetyService* TSafetyViewForm::Service() const {
+  return FBoundOnline && !Connected() ? nullptr : FSafetyService.get();
+}
 
 // Init refreshes the whole window, a view being shown loads only the report it had.
 void TSafetyViewForm::Bind(TSafetyService* ASafetyService, bool Showing) {

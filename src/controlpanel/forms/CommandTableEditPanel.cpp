@@ -202,7 +202,8 @@ void TCommandTableViewForm::BuildEditPanel() {
     grid->addWidget(ParEdtArray[i], row, column + 1);
     grid->addWidget(ParInfoLblArray[i], row, column + 2, 1, 2);
   }
-  AutoExeSeqCmdChkBox = Named(new QCheckBox("Auto execute new command on next cycle", EditPanel), "AutoExeSeqCmdChkBox");
+  AutoExeSeqCmdChkBox =
+      Named(new QCheckBox("Auto execute new command on next cycle", EditPanel), "AutoExeSeqCmdChkBox");
   QObject::connect(AutoExeSeqCmdChkBox, &QCheckBox::clicked, this, [this] { AutoExeSeqCmdChkBoxClick(); });
   NextSeqCmdLbl = PanelLabel(EditPanel, "NextSeqCmdLbl", "ID of Sequenced Entry:");
   NextSeqCmdIDEdt = edit("NextSeqCmdIDEdt");
@@ -485,7 +486,8 @@ bool TCommandTableViewForm::CheckParameter(int I) {
       const AnsiString caption = WideToAnsi(unit.GetUnitCaption(system));
       if (!typedUnit.empty() && typedUnit != caption)
         Refuse(GetInfoSysTextFmt(u"WrongPhysicalUnit", {caption, typedUnit}));
-      const double f = factor.value_or(FCommandTableService->GetUPIDFactor(unit.GetUnitInfo(system), par.FIsGear, uuid));
+      const double f =
+          factor.value_or(FCommandTableService->GetUPIDFactor(unit.GetUnitInfo(system), par.FIsGear, uuid));
       if (type == FLOAT_IEEE754) {
         const auto single = static_cast<float>(unit.ValStrToFloat_2(number, system, f));
         raw = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(single));
@@ -596,7 +598,8 @@ void TCommandTableViewForm::AutoExeSeqCmdChkBoxClick() {
   if (!Connected()) return;
   const int size = FCommandTableService->GetMaxNumOfEntries();
   if (AutoExeSeqCmdChkBox->isChecked()) {
-    if (FNextSeqCmdID < 1 || FNextSeqCmdID > size) FNextSeqCmdID = FEditTableEntryIndex + 1 > size ? 1 : FEditTableEntryIndex + 1;
+    if (FNextSeqCmdID < 1 || FNextSeqCmdID > size)
+      FNextSeqCmdID = FEditTableEntryIndex + 1 > size ? 1 : FEditTableEntryIndex + 1;
   } else if (AutoExeSeqCmdChkBox->isEnabled()) {
     FNextSeqCmdID = -1;
   }

@@ -587,7 +587,8 @@ void TControlPanelForm::ShowLive(bool W) {
   MotorCurrentValueLbl->setText(AnsiToQString(s->FMotorCurrentString));
   LogSupVoltageValueLbl->setText(AnsiToQString(s->FLogSupVoltageString));
   MotSupVoltageValueLbl->setText(AnsiToQString(s->FMotSupVoltageString));
-  if (ControlPanelManager) OpStateStringLbl->setText(AnsiToQString(ControlPanelManager->GetOpStateString(s->FOPStateWord)));
+  if (ControlPanelManager)
+    OpStateStringLbl->setText(AnsiToQString(ControlPanelManager->GetOpStateString(s->FOPStateWord)));
   ShowErrorAndWarnings(mainState);
   const bool on = mainState >= SwitchedOnMainState;
   MotorOnPic->setVisible(on);
@@ -603,7 +604,8 @@ void TControlPanelForm::ShowControlWordRows(bool W) {
   bool copyUsed = false, forceUsed = false;
   for (int i = 0; i < Bits; ++i) {
     const AnsiString caption = s->GetCtrlFlagCaption(i);
-    if (s->GetCtrlFixCopyMaskRomFlag(i) || caption == "Reserved" || (!safety.empty() && caption == safetyCaption && !prTree)) {
+    if (s->GetCtrlFixCopyMaskRomFlag(i) || caption == "Reserved" ||
+        (!safety.empty() && caption == safetyCaption && !prTree)) {
       SetHidden(i);
     } else {
       const bool m = s->GetCtrlFixCopyMaskRamFlag(i);
@@ -656,8 +658,9 @@ void TControlPanelForm::ShowErrorAndWarnings(std::int32_t MainState) {
 }
 
 void TControlPanelForm::SetHidden(int Bit) {
-  for (QWidget* box : {static_cast<QWidget*>(CtrlFixCopyMaskChecked[Bit]), static_cast<QWidget*>(CtrlFixCopyMaskUnChecked[Bit]),
-                       static_cast<QWidget*>(CtrlFixChecked[Bit]), static_cast<QWidget*>(CtrlFixUnChecked[Bit])})
+  for (QWidget* box :
+       {static_cast<QWidget*>(CtrlFixCopyMaskChecked[Bit]), static_cast<QWidget*>(CtrlFixCopyMaskUnChecked[Bit]),
+        static_cast<QWidget*>(CtrlFixChecked[Bit]), static_cast<QWidget*>(CtrlFixUnChecked[Bit])})
     box->hide();
 }
 
@@ -671,10 +674,11 @@ void TControlPanelForm::SetDisabled() {
   }
   for (QLabel* word : {ActCtrlValueLbl, ActStatValueLbl, WarnCodeValueLbl, ErrorCodeValueLbl}) word->setText("$xxxx");
   for (QLabel* state : {ActOpMainStateValueLbl, ActOpSubStateValueLbl}) state->setText("$xx");
-  for (QLabel* value : {DemPosValueLbl, ActPosValueLbl, ForceFactorValueLbl, MotorCurrentValueLbl, MotSupVoltageValueLbl,
-                        LogSupVoltageValueLbl, OpStateStringLbl})
+  for (QLabel* value : {DemPosValueLbl, ActPosValueLbl, ForceFactorValueLbl, MotorCurrentValueLbl,
+                        MotSupVoltageValueLbl, LogSupVoltageValueLbl, OpStateStringLbl})
     value->setText("xxx");
-  for (QLabel* w : {WarnErrorLbl, static_cast<QLabel*>(WarnIco), static_cast<QLabel*>(ErrorIco), static_cast<QLabel*>(HelpIco)})
+  for (QLabel* w :
+       {WarnErrorLbl, static_cast<QLabel*>(WarnIco), static_cast<QLabel*>(ErrorIco), static_cast<QLabel*>(HelpIco)})
     w->hide();
   MotionCmdPanel->SetDisabled();
   IOPanels->SetDisabled();
@@ -735,7 +739,8 @@ int TControlPanelForm::GetNoOfWarnings() const {
 }
 
 int TControlPanelForm::GetFirstWarnIndex() const {
-  return FControlPanelService ? std::countr_zero(static_cast<std::uint16_t>(FControlPanelService->FWarnCodeValue)) : Bits;
+  return FControlPanelService ? std::countr_zero(static_cast<std::uint16_t>(FControlPanelService->FWarnCodeValue))
+                              : Bits;
 }
 
 bool TControlPanelForm::IsDrivePRTree() const {

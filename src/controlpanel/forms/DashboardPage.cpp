@@ -290,7 +290,8 @@ void TDashboardPage::CreateDashBoardGraphs() {
 void TDashboardPage::SetClock(std::function<double()> Now, std::function<QDateTime()> WallNow) {
   FNow = Now;
   FWallNow = WallNow;
-  for (TDrawDashGraph* g : {PosGraph.get(), VelocityGraph.get(), ForceGraph.get(), PowerGraph.get(), VoltageGraph.get()}) {
+  for (TDrawDashGraph* g :
+       {PosGraph.get(), VelocityGraph.get(), ForceGraph.get(), PowerGraph.get(), VoltageGraph.get()}) {
     g->Now = Now;
     g->WallNow = WallNow;
   }
@@ -435,7 +436,8 @@ void TDashboardPage::InitDashGraphs() {
                                                             {PowerGraph.get(), &d.PowerGraphStats},
                                                             {VoltageGraph.get(), &d.VoltageGraphStats}};
   for (int i = 0; i < 5; ++i) {
-    graphs[i].first->CalcDataRatio(static_cast<float>(graphs[i].second->Min), static_cast<float>(graphs[i].second->Max));
+    graphs[i].first->CalcDataRatio(static_cast<float>(graphs[i].second->Min),
+                                   static_cast<float>(graphs[i].second->Max));
     UpdateStatic[i] = true;
   }
 }
@@ -555,7 +557,8 @@ void TDashboardPage::GraphTimeSelectCmbChange() {
   static const int Windows[] = {10000, 30000, 60000, 120000, 300000};
   const int index = GraphTimeSelectCmb->currentIndex();
   const int window = index >= 0 && index < 5 ? Windows[index] : 30000;
-  for (TDrawDashGraph* g : {PosGraph.get(), VelocityGraph.get(), ForceGraph.get(), PowerGraph.get(), VoltageGraph.get()})
+  for (TDrawDashGraph* g :
+       {PosGraph.get(), VelocityGraph.get(), ForceGraph.get(), PowerGraph.get(), VoltageGraph.get()})
     g->TimeWindow = window;
 }
 

@@ -39,8 +39,8 @@ int Ceil(double Value) { return static_cast<int>(std::ceil(Value)); }
 
 QPixmap ImagePixmap(int Index, int Size) {
   TDeviceManager* devices = DeviceManager();
-  const QImage image = devices && devices->ModelManager().ImageList() ? devices->ModelManager().ImageList()->Image(Index)
-                                                                       : QImage();
+  const QImage image =
+      devices && devices->ModelManager().ImageList() ? devices->ModelManager().ImageList()->Image(Index) : QImage();
   return QPixmap::fromImage(image.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -260,7 +260,8 @@ void TIOPanels::Panel15Resize() {
   const int margin = ScaleUp(Margin, s), buttonTop = Panel15->height() - ScaleUp(VarButtonHeight + Margin, s);
   AddVarListView->setGeometry(margin, margin, Panel15->width() - 2 * margin, buttonTop - 2 * margin);
   AddVarCP->setGeometry(margin, buttonTop, ScaleUp(VarButtonWidth, s), ScaleUp(VarButtonHeight, s));
-  DeletAddVars->setGeometry(AddVarCP->geometry().right() + 1 + margin, buttonTop, AddVarCP->width(), AddVarCP->height());
+  DeletAddVars->setGeometry(AddVarCP->geometry().right() + 1 + margin, buttonTop, AddVarCP->width(),
+                            AddVarCP->height());
   SizeAddVarColumns();
 }
 

@@ -173,7 +173,8 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   FLayout.Add(CmdListView, {39, 180, 643, 161});
   CmdListView->setRootIsDecorated(false);
   CmdListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  CmdListView->setHeaderLabels({"Name", "Offs.", "Description", "Scaled Value", "Int. Value (Dec)", "Int. Value (Hex)"});
+  CmdListView->setHeaderLabels(
+      {"Name", "Offs.", "Description", "Scaled Value", "Int. Value (Dec)", "Int. Value (Hex)"});
   CmdListView->header()->setSectionResizeMode(QHeaderView::Fixed);
   CmdListView->setEnabled(false);
   QObject::connect(CmdListView, &QTreeWidget::itemSelectionChanged, [this] {
@@ -430,9 +431,9 @@ void TMotionCmdPanel::RebuildList() {
   CmdListView->clear();
   FShownHeader = header;
   FShownPars.clear();
-  CmdListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"Header", "0", AnsiToQString(FService->GetMotionCmdCaption()),
-                                                               Dec(header), Dec(header),
-                                                               Hex(shortHeader ? Uint16 : UInt32, header)}));
+  CmdListView->addTopLevelItem(
+      new QTreeWidgetItem(QStringList{"Header", "0", AnsiToQString(FService->GetMotionCmdCaption()), Dec(header),
+                                      Dec(header), Hex(shortHeader ? Uint16 : UInt32, header)}));
   for (std::size_t i = 0; i < values.size(); ++i) {
     const TMotionCmdPar& par = *values[i].FMotionCmdPar;
     const std::int64_t raw = values[i].FActInt64Value;
@@ -475,7 +476,8 @@ TMotionCmdPanel::TColumn TMotionCmdPanel::ColumnOf(const TValEdit* Edit) const {
 
 bool TMotionCmdPanel::eventFilter(QObject* Watched, QEvent* Event) {
   // Entering a command box or the list shows the command being edited.
-  const bool box = Watched == CategoryCombo || Watched == CmdCombo || Watched == CountNibbleCombo || Watched == CmdListView;
+  const bool box =
+      Watched == CategoryCombo || Watched == CmdCombo || Watched == CountNibbleCombo || Watched == CmdListView;
   if (box && Event->type() == QEvent::FocusIn) SetObjPropEditorForComboCmd(Alive() ? FService->FMotionCmdIndex : -1);
   if (Watched == CmdListView && Event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_F2 && ScaledValEdt->isVisible()) {

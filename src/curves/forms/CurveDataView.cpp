@@ -293,14 +293,15 @@ void TCurveDataViewForm::ServiceClientExecute() {
 
 bool TCurveDataViewForm::ConfirmManual(TDataViewAction Action) const {
   if (FCurve->GetIsManualType()) return true;
-  const std::string text = "This curve is calculated with the setpoint generation wizard '" + FCurve->GetWizardCaption() +
-                           "'.\r" + ManualQuestion(Action);
+  const std::string text = "This curve is calculated with the setpoint generation wizard '" +
+                           FCurve->GetWizardCaption() + "'.\r" + ManualQuestion(Action);
   return MessageDlg(AnsiToWide(text), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes;
 }
 
 std::int32_t TCurveDataViewForm::PointsAsked(const char* Label) {
   TBtnRightDlg dialog;
-  dialog.Init(1, MaxSetPoints - static_cast<std::int32_t>(FCurve->GetNoOfSetPoints()), 0, "Input number of values", Label);
+  dialog.Init(1, MaxSetPoints - static_cast<std::int32_t>(FCurve->GetNoOfSetPoints()), 0, "Input number of values",
+              Label);
   return AskCount(dialog) ? dialog.GetValue() : 0;
 }
 

@@ -559,7 +559,8 @@ void TCurveListViewForm::UpdateActions() {
   EditProperties->setEnabled(EditableCurve() != nullptr);
   EditCurveValues->setEnabled(EditProperties->isEnabled());
   JoinCurves->setEnabled(HelpCurveView->selectedItems().size() >= 2 &&
-                         Curves(HelpCurveView, true).size() == static_cast<std::size_t>(HelpCurveView->selectedItems().size()));
+                         Curves(HelpCurveView, true).size() ==
+                             static_cast<std::size_t>(HelpCurveView->selectedItems().size()));
   const bool helpRows = HelpCurveView->topLevelItemCount() > 0;
   const bool downloadRows = DownloadCurveView->topLevelItemCount() > 0;
   const std::vector<TCurve*> selectedDownload = Curves(DownloadCurveView, true);
@@ -598,7 +599,9 @@ TCurve* TCurveListViewForm::EditableCurve() const {
 }
 
 void TCurveListViewForm::ShowSelectedCurve() {
-  QTreeWidget* list = HelpCurveView->hasFocus() ? HelpCurveView : DownloadCurveView->hasFocus() ? DownloadCurveView : nullptr;
+  QTreeWidget* list = HelpCurveView->hasFocus()       ? HelpCurveView
+                      : DownloadCurveView->hasFocus() ? DownloadCurveView
+                                                      : nullptr;
   const std::vector<TCurve*> selected = list ? Curves(list, true) : std::vector<TCurve*>();
   if (!selected.empty()) ShowCurve(selected.front());
 }

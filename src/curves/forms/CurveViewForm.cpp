@@ -154,7 +154,8 @@ void TCurveViewForm::FitViewExecute() {
   const std::int32_t type = FCurve->GetCurveType();
   GraphControl->SetCaptionX(AnsiToQString(manager.GetCurveXDimCaption(type)) + " [" +
                             ToQString(XDimUnit->GetUnitCaption(system)) + "]");
-  const QString y = AnsiToQString(manager.GetCurveYDimCaption(type)) + " [" + ToQString(YDimUnit->GetUnitCaption(system)) + "]";
+  const QString y =
+      AnsiToQString(manager.GetCurveYDimCaption(type)) + " [" + ToQString(YDimUnit->GetUnitCaption(system)) + "]";
   GraphControl->SetCaptionY1(y);
   GraphControl->SetCaptionY2(y);
   setWindowTitle(AnsiToQString(FCurve->GetCurveName()));

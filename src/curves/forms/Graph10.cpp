@@ -234,7 +234,8 @@ void TLabelDescriptor::SetCount(int N) {
 
 void TLabelDescriptor::SetValue(int N, double Value) {
   if (QLabel* label = Label(N))
-    label->setText(FormatLabelValue(std::clamp(Value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)), FFormat));
+    label->setText(
+        FormatLabelValue(std::clamp(Value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)), FFormat));
 }
 
 void TLabelDescriptor::SetLabelPos(int N, int X, int Y) {
@@ -369,7 +370,8 @@ void TGraphControl::Resize() {
 
 void TGraphControl::AdjustLabels() {
   XLabels.SetCount(DivCountX() + 1);
-  for (int n = 0; n < XLabels.Count(); ++n) XLabels.SetLabelPos(n, Diagram->LabelPosX(n) + LeftPanel, TopPanel + GraphY);
+  for (int n = 0; n < XLabels.Count(); ++n)
+    XLabels.SetLabelPos(n, Diagram->LabelPosX(n) + LeftPanel, TopPanel + GraphY);
   Y1Labels.SetCount(DivCountY() + 1);
   Y2Labels.SetCount(DivCountY() + 1);
   for (int n = 0; n < Y1Labels.Count(); ++n) Y1Labels.SetLabelPos(n, LeftPanel, TopPanel + Diagram->LAbelPosY(n));

@@ -185,7 +185,9 @@ class TGraphControl : public QWidget {
   void DiagramGetNext(int N, int& X, int& Y, bool& Valid);
   void DiagramMove(int DX, int DY);
   void DiagramShowPos(int X, int Y, bool Valid);
-  TGraphObject* Graph(int N) const { return N >= 1 && N <= 4 ? GraphObjects[static_cast<std::size_t>(N - 1)] : nullptr; }
+  TGraphObject* Graph(int N) const {
+    return N >= 1 && N <= 4 ? GraphObjects[static_cast<std::size_t>(N - 1)] : nullptr;
+  }
 
   QLabel* FInfoLabel;
   std::array<TGraphObject*, 4> GraphObjects{};

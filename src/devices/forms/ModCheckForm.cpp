@@ -162,7 +162,8 @@ void TModCheckForm::AddInterface(QTreeWidgetItem* DeviceNode, TDevice* Device, T
     if (const auto* curves = Device->Sibling<TCurveConfiguration>("CurveService")) {
       helpCount = curves->GetHelpCurveCount();
       if (helpCount > 0) help = AddNode(node, QString::fromLatin1(HelpCurveText), nkGroup, -1);
-      if (curves->GetDownloadCurveCount() > 0) download = AddNode(node, QString::fromLatin1(DownloadCurveText), nkGroup, -1);
+      if (curves->GetDownloadCurveCount() > 0)
+        download = AddNode(node, QString::fromLatin1(DownloadCurveText), nkGroup, -1);
     }
   }
   for (int i = 0; i < Interface->GetDataCount(); ++i) {
@@ -196,7 +197,8 @@ void TModCheckForm::InitImport(TSLArray* ItemsArr) {
     if (type == u"Curves") {
       const bool downloaded = item.IsDownloadedCurve();
       QTreeWidgetItem*& group = downloaded ? download : help;
-      if (!group) group = AddNode(typeNode, QString::fromLatin1(downloaded ? DownloadCurveText : HelpCurveText), nkGroup, -1);
+      if (!group)
+        group = AddNode(typeNode, QString::fromLatin1(downloaded ? DownloadCurveText : HelpCurveText), nkGroup, -1);
       parent = group;
     }
     AddNode(parent, ToQString(item.GetDataName()), nkData, -1)->setData(0, ItemRole, i);

@@ -61,7 +61,8 @@ WideString ItemType(TSLObject* Item) { return ItemInfo(Item).GetStrWithName(u"Ty
 bool IsParameters(TSLObject* Item) { return SameTextWide(ItemType(Item), ParametersType); }
 
 AnsiString ItemTree(TSLObject* Item) {
-  const auto& data = *CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(Item)->GetObjWithName(u"ParameterTreeData"));
+  const auto& data =
+      *CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(Item)->GetObjWithName(u"ParameterTreeData"));
   return WideToAnsi(data.GetStrWithName(u"TreeName"));
 }
 

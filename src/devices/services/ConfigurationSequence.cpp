@@ -343,7 +343,8 @@ void TModuleService::FillLists(std::vector<TDevice*>& DeviceList) {
   ApplicationState().FillDeviceList();
   DeviceList.push_back(FOwner);
   for (TDataInterface* interface : FInterfaceList)
-    if (!InterfaceListed(interface)) FIntNameList.push_back({FOwner->GetDeviceLabel() + interface->Caption(), interface});
+    if (!InterfaceListed(interface))
+      FIntNameList.push_back({FOwner->GetDeviceLabel() + interface->Caption(), interface});
 }
 
 void TModuleService::TransferIntNameList(const TIntNameList& NewIntNameList) {

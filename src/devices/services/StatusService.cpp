@@ -386,8 +386,8 @@ void TStatusService::SwappedDrive(std::uint8_t PrevQD02) {
 
 AnsiString TStatusService::LinkText() const {
   if (FOwner->InterfaceType != ifEthernet) return FTalkService->PortName() + ": ";
-  const AnsiString address =
-      FOwner->DeviceIPv6.empty() ? IntToIPStr(static_cast<std::uint32_t>(FOwner->DeviceIP)) : WideToAnsi(FOwner->DeviceIPv6);
+  const AnsiString address = FOwner->DeviceIPv6.empty() ? IntToIPStr(static_cast<std::uint32_t>(FOwner->DeviceIP))
+                                                        : WideToAnsi(FOwner->DeviceIPv6);
   return "IP Address: " + address + ": ";
 }
 

@@ -106,10 +106,11 @@ void TMotorWizardDialog::CreateDriveSettingsSheets() {
   bold.setBold(true);
   brake->setFont(bold);
   driveForm->insertRow(RowOf(*driveForm, drive->findChild<QWidget*>("BrakeMode_OperationEnabled_Chk")), brake);
-  const std::pair<const char*, const char*> boxes[] = {{"BrakeMode_OperationEnabled_Chk", "Status Word Operation Enabled"},
-                                                       {"BrakeMode_Abort_Chk", "Abort"},
-                                                       {"BrakeMode_QuickStop_Chk", "Quick Stop"},
-                                                       {"BrakeMode_SwitchOn_Chk", "Switch On"}};
+  const std::pair<const char*, const char*> boxes[] = {
+      {"BrakeMode_OperationEnabled_Chk", "Status Word Operation Enabled"},
+      {"BrakeMode_Abort_Chk", "Abort"},
+      {"BrakeMode_QuickStop_Chk", "Quick Stop"},
+      {"BrakeMode_SwitchOn_Chk", "Switch On"}};
   for (const auto& [box, caption] : boxes) {
     drive->findChild<QCheckBox*>(box)->setText(caption);
     auto* label = drive->findChild<QLabel*>(QString(box) + "Label");
@@ -121,7 +122,8 @@ void TMotorWizardDialog::CreateDriveSettingsSheets() {
   auto* form = static_cast<QFormLayout*>(controller->layout());
   const auto label = [controller](const char* Name) { return Named(new QLabel(controller), Name); };
   form->insertRow(0, label("PIDSettingLbl"));
-  form->insertRow(RowOf(*form, controller->findChild<QWidget*>("NoiseDeadBandEdit")->parentWidget()), label("NoiseFilterLbl"));
+  form->insertRow(RowOf(*form, controller->findChild<QWidget*>("NoiseDeadBandEdit")->parentWidget()),
+                  label("NoiseFilterLbl"));
   for (const char* name : {"SoftBtn", "DefaultBtn", "StiffBtn"}) {
     auto* row = new QHBoxLayout;
     QWidget* button = controller->findChild<QPushButton*>(name);
@@ -154,8 +156,8 @@ void TMotorWizardDialog::InitPageControllerSettings() {
   QWidget* sheet = Sheet("tsControllerSettings");
   CaptionBoundLabels(sheet);
   const auto edit = [this, sheet](const char* Edit, const char* Name, bool WithUnit) {
-    UpdateEditBox(sheet->findChild<QLineEdit*>(Edit), WithUnit ? sheet->findChild<QLabel*>(QString(Edit) + "Unit") : nullptr,
-                  Name);
+    UpdateEditBox(sheet->findChild<QLineEdit*>(Edit),
+                  WithUnit ? sheet->findChild<QLabel*>(QString(Edit) + "Unit") : nullptr, Name);
   };
   const auto caption = [this](const char* Name) { return ItemCaption(Name); };
   edit("DriveNameEdit", "DriveName", false);
@@ -184,8 +186,8 @@ void TMotorWizardDialog::InitPageControllerSettings() {
 void TMotorWizardDialog::UpdateVisibilityControllerSettings() {
   QWidget* sheet = Sheet("tsControllerSettings");
   sheet->findChild<QPlainTextEdit*>("PlugAndPlayMemo")
-      ->setPlainText(KeyText(u"PlugAndPlay_1") + "\n \n" + KeyText(u"PlugAndPlay_2") + "\n \n" + KeyText(u"PlugAndPlay_3") +
-                     "\n \n" + KeyText(u"PlugAndPlay_4"));
+      ->setPlainText(KeyText(u"PlugAndPlay_1") + "\n \n" + KeyText(u"PlugAndPlay_2") + "\n \n" +
+                     KeyText(u"PlugAndPlay_3") + "\n \n" + KeyText(u"PlugAndPlay_4"));
   if (FManager.GetWizParExists("PlugAndPlay")) {
     auto* box = sheet->findChild<QComboBox*>("PlugAndPlayCbo");
     UpdateComboBox(box, "PlugAndPlay");

@@ -183,7 +183,8 @@ QString TMotorWizardDialog::ExtValueText(const TWizardParameter& Entry) {
   if (const auto* s = dynamic_cast<const TWizParString*>(&Entry)) return AnsiToQString(s->FDefaultValue);
   if (const auto* b = dynamic_cast<const TWizParBoolean*>(&Entry)) {
     if (TBoolParameter* p = ExtBoolParameter(Entry))
-      return AnsiToQString(b->FDefaultValue ? p->GetTrueValueStr(BoolDisplayMode) : p->GetFalseValueStr(BoolDisplayMode));
+      return AnsiToQString(b->FDefaultValue ? p->GetTrueValueStr(BoolDisplayMode)
+                                            : p->GetFalseValueStr(BoolDisplayMode));
     return b->FDefaultValue ? "TRUE" : "FALSE";
   }
   return {};

@@ -61,7 +61,8 @@ TCells CellsOf(const TMotWizManager& Manager, TWizardParameter& Par, TParameter&
   if (auto* e = dynamic_cast<TWizParEnum*>(&Par))
     return {ItemCaption(*e, e->FTreeValue, "Raw Data Value: " + std::to_string(e->FTreeValue)),
             ItemCaption(*e, e->FRuleValue, {}), {}};
-  if (auto* f = dynamic_cast<TWizParFloat*>(&Par)) return {FloatToStr(f->FTreeValue), FloatToStr(f->FRuleValue), Node.GetPath()};
+  if (auto* f = dynamic_cast<TWizParFloat*>(&Par))
+    return {FloatToStr(f->FTreeValue), FloatToStr(f->FRuleValue), Node.GetPath()};
   return {Par.TreeText(), Par.RuleText(), {}};
 }
 

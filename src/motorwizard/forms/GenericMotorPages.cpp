@@ -103,7 +103,9 @@ void TMotorWizardDialog::GripperIPEdtExit() {
   const auto* direction = dynamic_cast<const TWizParEnum*>(FManager.GetWizParWithName("MotSen_Count_Direction"));
   if (!direction) return;
   try {
-    const auto number = [this](const char* Edit) { return StrToFloat(QStringToAnsi(Control<QLineEdit>(Edit)->text())); };
+    const auto number = [this](const char* Edit) {
+      return StrToFloat(QStringToAnsi(Control<QLineEdit>(Edit)->text()));
+    };
     const double ip = number("GripperIPEdt"), a = number("GripperDistanceAEdt"), hp = number("HomePosEdit");
     const double r = direction->FRuleValue == 1 ? a - ip + hp : ip - a + hp;
     // Hundredths typed in decimals are no exact binary fractions: settle them first, so

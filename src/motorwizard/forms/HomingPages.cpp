@@ -40,7 +40,8 @@ constexpr int HomeModeSheetCount = 20;
 constexpr int GripperType = 31;
 constexpr std::int32_t SoftwareTreeUPID = 1377;
 constexpr int Home2PictureBase = 20000, Home3PictureBase = 30000;
-constexpr std::array<int, HomeModeCount> ReversedSheets = {0, 2, 1, 16, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 3, 17};
+constexpr std::array<int, HomeModeCount> ReversedSheets = {0, 2,  1,  16, 5,  4,  7,  6, 9,
+                                                           8, 11, 10, 13, 12, 15, 14, 3, 17};
 
 // The drive inputs a mode's procedure uses, as the form names them and as the drives of
 // the motion-control trees 128, 144 and 145 name them.
@@ -209,7 +210,8 @@ void TMotorWizardDialog::CreateHomingSheets() {
     QWidget* home = DrawingPanel(sheet, "HPRefSysPanel", "HPRefSysImg", "HPRefSysPaintBox", {440, 120});
     QWidget* initial = DrawingPanel(sheet, "IPRefSysPanel", "IPRefSysImg", "IPRefSysPaintBox", {440, 120});
     for (const auto& [panel, first, second, third, prefix] :
-         {std::tuple{home, "Label1", "Label2", "Label3", "HP"}, std::tuple{initial, "Label4", "Label5", "Label6", "IP"}}) {
+         {std::tuple{home, "Label1", "Label2", "Label3", "HP"},
+          std::tuple{initial, "Label4", "Label5", "Label6", "IP"}}) {
       Placed(panel, first, 40, 156);
       Placed(panel, second, 240, 6);
       Placed(panel, third, 420, 156);
@@ -249,7 +251,8 @@ void TMotorWizardDialog::CreateHomingSheets() {
          {std::pair{"HomSettings3_MinPos_Gripper", &TMotorWizardDialog::HomSettings3_MinPos_GripperExit},
           std::pair{"HomSettings3_MaxPos_Gripper", &TMotorWizardDialog::HomSettings3_MaxPos_GripperExit}}) {
       auto* box = Named(new QLineEdit(sheet), edit);
-      connect(box, &QLineEdit::editingFinished, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+      connect(box, &QLineEdit::editingFinished, this,
+              [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
       positions->addWidget(NewLabel(sheet, (QString(edit) + "Lbl").toLatin1().constData()), r++, 0, 1, 2);
       positions->addWidget(box, r, 0);
       positions->addWidget(NewLabel(sheet, (QString(edit) + "Unit").toLatin1().constData()), r++, 1);
@@ -468,7 +471,8 @@ void TMotorWizardDialog::ShowGripperHoming2(QWidget* Sheet) {
   ShowControls(Sheet, {"DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel", "DistanceAEdit", "StatLengthLabel"},
              false);
   const bool noHoming = Control<QComboBox>("HomeModeCbo")->currentText() == "No Drive Homing";
-  label("Homing2InfoTextLabel")->setText(KeyText(noHoming ? u"Homing2InfoText_Gripper_NoHoming" : u"Homing2InfoText_Gripper"));
+  label("Homing2InfoTextLabel")
+      ->setText(KeyText(noHoming ? u"Homing2InfoText_Gripper_NoHoming" : u"Homing2InfoText_Gripper"));
   label("PhysicalHomePositionLabel")
       ->setText(KeyText(noHoming ? u"Physical_Home_Position_Gripper_NoHoming" : u"Physical_Home_Position_Gripper"));
   const TWizardValue* distance = FManager.GetWizValWithName("DistanceA");

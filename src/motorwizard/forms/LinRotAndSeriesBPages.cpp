@@ -157,7 +157,8 @@ void TMotorWizardDialog::LinRotInitPageActuatorSettings() {
   label("LinRotSliderLengthLabel")->setText(KeyCaption(u"MovedPart_Length"));
   UpdateEditBox(sheet->findChild<QLineEdit*>("LinRotSliderLengthEdit"), label("LinRotSliderLengthEditUnit"),
                 "MovedPart_Length");
-  label("LinRotSliderLengthImageLabel")->setText(AnsiToQString(ShownNumber(NumberOf("MovedPart_Length"), "MovedPart_Length")));
+  label("LinRotSliderLengthImageLabel")
+      ->setText(AnsiToQString(ShownNumber(NumberOf("MovedPart_Length"), "MovedPart_Length")));
   label("RotaryModule_MovingDirLbl")->setText(LabelCaption("MotSen_Count_Direction"));
   UpdateComboBox(sheet->findChild<QComboBox*>("RotaryModule_MovingDirCbo"), "MotSen_Count_Direction");
   label("RotaryModule_PosDirLbl")->setText(KeyText(u"PosDirSymbol"));

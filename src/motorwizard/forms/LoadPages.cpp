@@ -199,10 +199,10 @@ void TMotorWizardDialog::InitPageFFSetup() {
   UpdateComboBox(sheet->findChild<QComboBox*>("ForceDirectionCbo"), "Force_Direction");
   UpdateComboBox(sheet->findChild<QComboBox*>("MovePartCbo"), "Move_Part");
   UpdateValueBox(sheet->findChild<QLineEdit*>("MotorMassEdit"), label("MotorMassEditUnit"), "TotalMoved_Motor_Mass");
-  for (const auto& [edit, name] : {std::pair{"AddLoadEdit", "Additional_Mass"}, std::pair{"OrientationEdit", "Orientation"},
-                                   std::pair{"ViscousFrictionEdit", "Viscous_Friction"},
-                                   std::pair{"DryFrictionEdit", "Dry_Friction"},
-                                   std::pair{"ConstForceEdit", "Constant_Force"}})
+  for (const auto& [edit, name] :
+       {std::pair{"AddLoadEdit", "Additional_Mass"}, std::pair{"OrientationEdit", "Orientation"},
+        std::pair{"ViscousFrictionEdit", "Viscous_Friction"}, std::pair{"DryFrictionEdit", "Dry_Friction"},
+        std::pair{"ConstForceEdit", "Constant_Force"}})
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
   // A row of an item the file does not have would be an empty box without a caption: it
   // is left out, and so is a section left without rows.

@@ -283,7 +283,8 @@ void TMotorWizardDialog::TakeEntry(TWizardParameter& Par, const AnsiString& Name
     const TDeviceUnit& unit = Unit(f->FUUID);
     double value = unit.ValStrToFloat_2(Text, LocalUnitSystem, factor);
     if (Name == "Additional_Inertia") value /= InertiaDisplayFactor;
-    const double min = unit.ValToFloat_2(f->FMinValue, usSI, factor), max = unit.ValToFloat_2(f->FMaxValue, usSI, factor);
+    const double min = unit.ValToFloat_2(f->FMinValue, usSI, factor),
+                 max = unit.ValToFloat_2(f->FMaxValue, usSI, factor);
     if (value < min || value > max)
       throw outOfRange(unit.FloatToValStr(min, LocalUnitSystem, factor, true, DisplayRounding()),
                        unit.FloatToValStr(max, LocalUnitSystem, factor, true, DisplayRounding()),
@@ -379,7 +380,8 @@ void TMotorWizardDialog::FullTurnLengthEdtExit() {
 // ---- Unit factors ----
 
 bool TMotorWizardDialog::SetFactorPairs(const char* Pair, double Value) {
-  const AnsiString lowName = AnsiString("Unit_Factor_") + Pair + "_low", highName = AnsiString("Unit_Factor_") + Pair + "_high";
+  const AnsiString lowName = AnsiString("Unit_Factor_") + Pair + "_low",
+                   highName = AnsiString("Unit_Factor_") + Pair + "_high";
   auto* low = dynamic_cast<TWizParEnum*>(FManager.GetWizParWithName(lowName));
   auto* high = dynamic_cast<TWizParEnum*>(FManager.GetWizParWithName(highName));
   if (!low || !high) return false;
@@ -469,7 +471,8 @@ void TMotorWizardDialog::UpdateInfoView() {
     const auto* row = dynamic_cast<const TSLDictionary*>(rows->GetObjAtIndex(i));
     if (!row) continue;
     const AnsiString name = WideToAnsi(row->GetStrWithName(u"Name"));
-    TInfoVisibility visibility = row->NameExists(u"Visible") ? VisibilityOf(row->GetStrWithName(u"Visible")) : ivAllways;
+    TInfoVisibility visibility =
+        row->NameExists(u"Visible") ? VisibilityOf(row->GetStrWithName(u"Visible")) : ivAllways;
     if (row->NameExists(u"VisEnuParName") && row->NameExists(u"VisEnuParValue")) {
       const auto* par = dynamic_cast<const TWizParEnum*>(
           FManager.GetWizParWithName(WideToAnsi(row->GetStrWithName(u"VisEnuParName"))));

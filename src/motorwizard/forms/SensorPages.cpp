@@ -75,8 +75,10 @@ constexpr std::pair<const char*, std::u16string_view> SensorTexts[] = {
 };
 
 // The cut-off radio buttons in the order they are tested, with the mode each stands for.
-constexpr std::pair<const char*, const char*> FirRadios[] = {
-    {"Radio5kHz", "fc = 5kHz"}, {"Radio2kHz", "fc = 2 kHz"}, {"Radio1kHz", "fc = 1 kHz"}, {"Radio500Hz", "fc = 0.5 kHz"}};
+constexpr std::pair<const char*, const char*> FirRadios[] = {{"Radio5kHz", "fc = 5kHz"},
+                                                             {"Radio2kHz", "fc = 2 kHz"},
+                                                             {"Radio1kHz", "fc = 1 kHz"},
+                                                             {"Radio500Hz", "fc = 0.5 kHz"}};
 
 int Scaled(double F, int Length) { return static_cast<int>(std::ceil(F * Length)); }
 

@@ -66,7 +66,8 @@ TADFSourceDir::TADFSourceDir(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(new QLabel("Please select the ADF files source directory.", this));
   layout->addWidget(UserADFRadio);
   layout->addWidget(NativeADFRadio);
-  layout->addLayout(Footer({ResultButton(this, "OKBtn", "OK", mrOk), ResultButton(this, "CancelBtn", "Cancel", mrCancel)}));
+  layout->addLayout(
+      Footer({ResultButton(this, "OKBtn", "OK", mrOk), ResultButton(this, "CancelBtn", "Cancel", mrCancel)}));
 }
 
 bool TADFSourceDir::IsUserADFRadioChecked() const { return UserADFRadio->isChecked(); }
@@ -77,7 +78,8 @@ TSelPartForm::TSelPartForm(QWidget* Parent) : QDialog(Parent) {
   ComboBox1 = Named(new QComboBox(this), "ComboBox1");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ComboBox1);
-  layout->addLayout(Footer({ResultButton(this, "OKBtn", "&OK", mrOk), ResultButton(this, "CancelBtn", "&Cancel", mrCancel)}));
+  layout->addLayout(
+      Footer({ResultButton(this, "OKBtn", "&OK", mrOk), ResultButton(this, "CancelBtn", "&Cancel", mrCancel)}));
   KeepTitleRoom(this);
   resize(360, 100);
 }

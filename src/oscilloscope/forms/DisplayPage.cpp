@@ -58,7 +58,8 @@ QString SettingNumber(double Value) { return QString::fromStdString(FormatSettin
 // A label as wide as the longer of its two captions, so that switching modes cuts none.
 QLabel* RangeLabel(const QString& Text, const QString& Other, QWidget* Parent) {
   auto* label = new QLabel(Text, Parent);
-  label->setMinimumWidth(std::max(label->fontMetrics().horizontalAdvance(Text), label->fontMetrics().horizontalAdvance(Other)));
+  label->setMinimumWidth(
+      std::max(label->fontMetrics().horizontalAdvance(Text), label->fontMetrics().horizontalAdvance(Other)));
   return label;
 }
 
@@ -121,7 +122,8 @@ QGroupBox* TOsciSetView::CreateAxisRow(int Row) {
   auto* box = new QGroupBox(Display);
   auto* grid = new QGridLayout(box);
   v.ShowChk = Named(new QCheckBox(QString("Y%1 Axis").arg(k), box), ("Y" + std::to_string(k) + "ShowChk").c_str());
-  v.ColorBtn = Named(new QPushButton(QString::fromUtf8("\u25A0"), box), ("Y" + std::to_string(k) + "SetColorBtn").c_str());
+  v.ColorBtn =
+      Named(new QPushButton(QString::fromUtf8("\u25A0"), box), ("Y" + std::to_string(k) + "SetColorBtn").c_str());
   v.ColorBtn->setToolTip("Change color");
   v.ColorBtn->setFixedWidth(ColorButtonWidth);
   v.OffsetLbl = RangeLabel("Offset:", "Minimum:", box);
@@ -145,25 +147,33 @@ void TOsciSetView::ConnectDisplayPage() {
     v.OffsetEdt->installEventFilter(this);
     v.ScaleEdt->installEventFilter(this);
     v.ShowChk->installEventFilter(this);
-    connect(v.ColorBtn, &QPushButton::clicked, this, [this, row] { OsciGuarded("SetColorBtnClick", [&] { SetColorBtnClick(row); }); });
-    connect(v.ShowChk, &QCheckBox::clicked, this, [this, row] { OsciGuarded("ShowChkClick", [&] { ShowChkClick(row); }); });
+    connect(v.ColorBtn, &QPushButton::clicked, this,
+            [this, row] { OsciGuarded("SetColorBtnClick", [&] { SetColorBtnClick(row); }); });
+    connect(v.ShowChk, &QCheckBox::clicked, this,
+            [this, row] { OsciGuarded("ShowChkClick", [&] { ShowChkClick(row); }); });
   }
-  connect(SetAxisXColorBtn, &QPushButton::clicked, this, [this] { OsciGuarded("SetAxisXColorBtnClick", [this] { SetAxisXColorBtnClick(); }); });
+  connect(SetAxisXColorBtn, &QPushButton::clicked, this,
+          [this] { OsciGuarded("SetAxisXColorBtnClick", [this] { SetAxisXColorBtnClick(); }); });
   for (QRadioButton* button : {OffDevRadioBtn, MinMaxRadioBtn})
-    connect(button, &QRadioButton::clicked, this, [this] { OsciGuarded("OffDevMinMaxSelect", [this] { OffDevMinMaxSelect(); }); });
+    connect(button, &QRadioButton::clicked, this,
+            [this] { OsciGuarded("OffDevMinMaxSelect", [this] { OffDevMinMaxSelect(); }); });
   connect(AxisXDisUnitCbo, &QComboBox::activated, this,
           [this] { OsciGuarded("AxisXDisUnitCboChange", [this] { AxisXDisUnitCboChange(); }); });
-  connect(SaveColorSetBtn, &QPushButton::clicked, this, [this] { OsciGuarded("SaveColorSetBtnClick", [this] { SaveColorSetBtnClick(); }); });
-  connect(DotLineButton, &QPushButton::clicked, this, [this] { OsciGuarded("DotLineButtonClick", [this] { DotLineButtonClick(); }); });
+  connect(SaveColorSetBtn, &QPushButton::clicked, this,
+          [this] { OsciGuarded("SaveColorSetBtnClick", [this] { SaveColorSetBtnClick(); }); });
+  connect(DotLineButton, &QPushButton::clicked, this,
+          [this] { OsciGuarded("DotLineButtonClick", [this] { DotLineButtonClick(); }); });
   // Digits only, at most four, no leading zero.
-  GraphThicknessEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[1-9][0-9]{0,3}"), GraphThicknessEdit));
+  GraphThicknessEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[1-9][0-9]{0,3}"), GraphThicknessEdit));
 }
 
 // Handlers the dialog's event filter passes on: the edits of this page as they are left.
 bool TOsciSetView::DisplayPageFocusOut(QLineEdit* Edit) {
   if (Edit == AxisXOffsetEdt) return OsciGuarded("AxisXOffsetEdtExit", [this] { AxisXOffsetEdtExit(); }), true;
   if (Edit == AxisXScaleEdt) return OsciGuarded("AxisXScaleEdtExit", [this] { AxisXScaleEdtExit(); }), true;
-  if (Edit == GraphThicknessEdit) return OsciGuarded("GraphThicknessEditExit", [this] { GraphThicknessEditExit(); }), true;
+  if (Edit == GraphThicknessEdit)
+    return OsciGuarded("GraphThicknessEditExit", [this] { GraphThicknessEditExit(); }), true;
   for (int row = 0; row < kDefaultChannelCount; ++row) {
     const TChanSetView& v = ChanViewLst[static_cast<std::size_t>(row)];
     if (Edit == v.OffsetEdt) return OsciGuarded("YOffsetEdtExit", [this, row] { YOffsetEdtExit(row); }), true;
@@ -221,7 +231,8 @@ void TOsciSetView::UpdateDisInfo() {
     ShowYRange(i);
   }
   PaintColorButton(SetAxisXColorBtn, FDisplaySettings->FAxisXDisInfo.FColor);
-  AxisXDisUnitCbo->setCurrentIndex(AxisXDisUnitCbo->findText(QString::fromStdString(FDisplaySettings->FAxisXDisInfo.FDispUnit)));
+  AxisXDisUnitCbo->setCurrentIndex(
+      AxisXDisUnitCbo->findText(QString::fromStdString(FDisplaySettings->FAxisXDisInfo.FDispUnit)));
   ShowTimeRange();
 }
 

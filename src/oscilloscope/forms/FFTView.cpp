@@ -117,7 +117,8 @@ void TFFTViewForm::GenerateFFT() {
         painter.fillRect(x, s * h - height, w, height, j % 10 == 0 ? TenthBarColor : BarColor);
       }
     }
-    FreqLbl->setText(QString::fromStdString(FloatToStr(10 / (Time * n))) + "Hz is the frequence between to blue stripes.");
+    FreqLbl->setText(QString::fromStdString(FloatToStr(10 / (Time * n))) +
+                     "Hz is the frequence between to blue stripes.");
   }
   FFT_PaintBox->setPixmap(QPixmap::fromImage(Drawing));
 }

@@ -52,7 +52,8 @@ std::string TriggerText(const TTriggerSettings& Trigger) {
   switch (Trigger.FVarType) {
     case 1: case 2: case 3: case 4: case 11: case 12: case 17:
       return text + " (" + Trigger.GetTrigEventStr() + " on level: " + TriggerLevelText(Trigger) + ")";
-    case 7: return text + " (on bit number: " + std::to_string(Trigger.FBitValue) + " " + Trigger.GetTrigEventStr() + ")";
+    case 7:
+      return text + " (on bit number: " + std::to_string(Trigger.FBitValue) + " " + Trigger.GetTrigEventStr() + ")";
     case 10: return text + " (" + Trigger.GetTrigEventStr() + ")";
     default: return text;
   }
@@ -60,7 +61,9 @@ std::string TriggerText(const TTriggerSettings& Trigger) {
 
 const char* TriggerConditionText(std::int32_t Condition) {
   static const std::array<const char*, 5> names = {"None", "A", "B", "A and B", "A or B"};
-  return Condition >= 0 && Condition < static_cast<std::int32_t>(names.size()) ? names[static_cast<std::size_t>(Condition)] : "";
+  return Condition >= 0 && Condition < static_cast<std::int32_t>(names.size())
+             ? names[static_cast<std::size_t>(Condition)]
+             : "";
 }
 
 }  // namespace
@@ -219,7 +222,8 @@ void TOsciGraphView::AddGeneralReport(TPLTextBox& Box, int W) {
       table->AddEmptyLine();
       row("Cursor1 Position", s, position(FOsciClient->FCursor1TimePosition), s);
       row("Cursor2 Position", s, position(FOsciClient->FCursor2TimePosition), s);
-      row("Position Diff. (C2 - C1)", s, position(FOsciClient->FCursor2TimePosition - FOsciClient->FCursor1TimePosition), s);
+      row("Position Diff. (C2 - C1)", s,
+          position(FOsciClient->FCursor2TimePosition - FOsciClient->FCursor1TimePosition), s);
       break;
     default: break;
   }
@@ -242,7 +246,8 @@ void TOsciGraphView::AddChannelReport(TPLTextBox& Box, int W) {
   AddWordAndGoToNextCell(*table, "Variable", sb);
   if (cursors == 1) AddWordAndGoToNextCell(*table, firstVisible ? "Cursor1 Value" : "Cursor2 Value", sb);
   if (cursors == 2)
-    for (const char* head : {"Cursor1 Value", "Cursor2 Value", "Cursor2 - Cursor1"}) AddWordAndGoToNextCell(*table, head, sb);
+    for (const char* head : {"Cursor1 Value", "Cursor2 Value", "Cursor2 - Cursor1"})
+      AddWordAndGoToNextCell(*table, head, sb);
   table->AddEmptyLine();
   const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
   const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
@@ -251,7 +256,8 @@ void TOsciGraphView::AddChannelReport(TPLTextBox& Box, int W) {
     if (!channel.FChannelOn) continue;
     // The face of the rest of the report: without one Qt picks a serif face.
     const int font = PrintDoc->CreateFont(PrintFontFace, PrintSmallHeight, 0);
-    if (i < display.YAxisCount()) PrintDoc->GetFont(font)->FColor = static_cast<TColor>(display.GetAxisDisInfoAt(i).FColor);
+    if (i < display.YAxisCount())
+      PrintDoc->GetFont(font)->FColor = static_cast<TColor>(display.GetAxisDisInfoAt(i).FColor);
     AddWordAndGoToNextCell(*table, "Ch" + std::to_string(i + 1) + ":", font);
     AddWordAndGoToNextCell(*table, channel.FDirCaption + " - " + channel.FVarCaption, font);
     if (cursors == 0) continue;

@@ -88,7 +88,8 @@ void TOsciSetView::FillMathChannelCbo() {
     MathChannelChBClick(i);
     FillOperandLists(channel.FMathFunction, i + 1, row.MathChannel1Cbo, row.MathChannel2Cbo);
     row.MathFunctionCbo->clear();
-    for (const std::string& function : FOsciService->MathFunctions()) row.MathFunctionCbo->addItem(QString::fromStdString(function));
+    for (const std::string& function : FOsciService->MathFunctions())
+      row.MathFunctionCbo->addItem(QString::fromStdString(function));
     Select(row.MathFunctionCbo, channel.FMathFunction);
     Select(row.MathChannel1Cbo, channel.FMathChannel1);
     Select(row.MathChannel2Cbo, channel.FMathChannel2);
@@ -98,7 +99,8 @@ void TOsciSetView::FillMathChannelCbo() {
 void TOsciSetView::MathChannelChBClick(int Row) {
   const TChanSetView& row = ChanViewLst[static_cast<std::size_t>(Row)];
   const bool math = row.MathChk->isChecked();
-  for (QWidget* control : std::initializer_list<QWidget*>{row.MathFunctionCbo, row.MathChannel1Cbo, row.MathChannel2Cbo})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{row.MathFunctionCbo, row.MathChannel1Cbo, row.MathChannel2Cbo})
     control->setVisible(math);
   row.DirCbo->setVisible(!math);
   row.VarCbo->setVisible(!math);

@@ -105,7 +105,8 @@ void TOsciGraphView::ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     time.FDivOrigin = time.FStartValue;
     for (TChanDataViewer& viewer : ChanViewList) {
       TPLPlotAxis& axis = *viewer.FGraph->FVertAxis;
-      axis.FStartValue += static_cast<double>(ViewControl->GetPxToLogY(Y - FRect.Top)) / grid.FHeight * axis.FSpaceValue;
+      axis.FStartValue +=
+          static_cast<double>(ViewControl->GetPxToLogY(Y - FRect.Top)) / grid.FHeight * axis.FSpaceValue;
       axis.FDivOrigin = axis.FStartValue;
     }
     FRect.Left = X;
@@ -409,9 +410,10 @@ std::string TOsciGraphView::EvaluateEnumString(int Index, std::int32_t Value) co
     const TVariableService* variables = FOsciService->VariableService();
     const TVarItem* var = variables ? variables->FindVariable(channel.FVarCap.substr(colon + 2)) : nullptr;
     if (!var) return {};
-    const TEnumDirVarItem* enumeration = channel.FVarType == vtcUInt8Enum
-                                             ? static_cast<const TEnumDirVarItem*>(dynamic_cast<const TEnumDir8VarItem*>(var))
-                                             : dynamic_cast<const TEnumDir16VarItem*>(var);
+    const TEnumDirVarItem* enumeration =
+        channel.FVarType == vtcUInt8Enum
+            ? static_cast<const TEnumDirVarItem*>(dynamic_cast<const TEnumDir8VarItem*>(var))
+            : dynamic_cast<const TEnumDir16VarItem*>(var);
     if (!enumeration)
       throw std::runtime_error("TOsciGraphView.EvaluateEnumString: not an enumeration of the channel's width");
     for (const TEnumChildVarItem* child = enumeration->FirstChild(); child; child = child->FNext.get())

@@ -170,8 +170,9 @@ void TOsciGraphView::UpdateSettingsBox() {
   const TParameterService* parameters = FOsciService->ParameterService();
   Settingsbox->AddText("(Parameter Caption, UPID, Value):");
   for (int i = 0; i < print.Count(); ++i)
-    Settingsbox->AddText("(" + print.ParameterInfoText(parameters, i, 1) + ", " + print.ParameterInfoText(parameters, i, 2) +
-                         ", " + print.ParameterInfoText(parameters, i, 3) + ")  ");
+    Settingsbox->AddText("(" + print.ParameterInfoText(parameters, i, 1) + ", " +
+                         print.ParameterInfoText(parameters, i, 2) + ", " + print.ParameterInfoText(parameters, i, 3) +
+                         ")  ");
 }
 
 void TOsciGraphView::AddChannelTable(const TGeneralSettings& Active) {
@@ -270,7 +271,8 @@ void TOsciGraphView::FitView2ActExecute() {
   std::vector<TChannelInfo> fitted;
   for (int i = 0; i < ShownChannels(); ++i)
     if (FitsChannel(i))
-      fitted.emplace_back(FOsciClient->ChannelLst[static_cast<std::size_t>(i)].get(), GetChanDataViews(i).FGraph->FVertAxis.get());
+      fitted.emplace_back(FOsciClient->ChannelLst[static_cast<std::size_t>(i)].get(),
+                          GetChanDataViews(i).FGraph->FVertAxis.get());
   for (const TChannelInfo& c : fitted) {
     double max = 0, min = 0;
     c.Chan->GetMaxMin(max, min);

@@ -224,7 +224,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   this->layout()->addWidget(StatusBar);
 
   connect(StartStopAct, &QAction::triggered, this, [this] { StartStopActExecute(); });
-  connect(FitViewAct, &QAction::triggered, this, [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });
+  connect(FitViewAct, &QAction::triggered, this,
+          [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });
   connect(FitView2Act, &QAction::triggered, this,
           [this] { OsciGuarded("FitView2ActExecute", [this] { FitView2ActExecute(); }); });
   connect(SaveDisplayAct, &QAction::triggered, this,
@@ -506,8 +507,8 @@ void TOsciGraphView::SetStatusText() {
   UploadProgress->setVisible(FOsciClient->FOsciReadFlag);
   UploadProgress->setValue(FOsciClient->FReadProgress);
   const TParameterService* parameters = FOsciService->ParameterService();
-  StatusPanels[2]->setText(parameters && parameters->ReadFlag ? "Please Wait! The parameters on the drive are being read."
-                                                              : "");
+  StatusPanels[2]->setText(
+      parameters && parameters->ReadFlag ? "Please Wait! The parameters on the drive are being read." : "");
 }
 
 void TOsciGraphView::UpdateWarningLabel() { WarningLabel->setVisible(FOsciClient && FOsciClient->FWarningBar); }

@@ -111,7 +111,8 @@ TOsci_Info_Wnd::TOsci_Info_Wnd() : QWidget(nullptr, Qt::Window) {
       const QString name = FigureNames[f];
       block.Captions[static_cast<std::size_t>(f)] =
           Named(new QLabel(FigureCaptions[f], this), (name + "Label" + n).toStdString().c_str());
-      block.Values[static_cast<std::size_t>(f)] = Named(new QLabel(NoValue, this), (name + "Value" + n).toStdString().c_str());
+      block.Values[static_cast<std::size_t>(f)] =
+          Named(new QLabel(NoValue, this), (name + "Value" + n).toStdString().c_str());
     }
     block.Captions[fAbs]->setVisible(false);
     block.Values[fAbs]->setVisible(false);

@@ -219,8 +219,9 @@ void TOsciItemsViewForm::BuildListView() {
   const QImage image = LocalImageList ? LocalImageList->Image(OsciImage) : QImage();
   for (int i = 0; FOsciService && i < FOsciService->GetClientsCount(); ++i) {
     const TOsciClient* client = FOsciService->GetClient(i);
-    auto* item = new QTreeWidgetItem(ListView, {QString::fromStdString(client->FName),
-                                                QString::fromStdString(client->FSamplingDate), OneLine(client->FComment)});
+    auto* item =
+        new QTreeWidgetItem(ListView, {QString::fromStdString(client->FName),
+                                       QString::fromStdString(client->FSamplingDate), OneLine(client->FComment)});
     if (!image.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(image)));
   }
   ListView->setUpdatesEnabled(true);

@@ -171,7 +171,8 @@ void TOsciSetView::CreateGeneralPage() {
   layout->addWidget(LongVarLbl);
   layout->addStretch();
   RecTimeEdt->installEventFilter(this);
-  connect(AcqModeCbo, &QComboBox::activated, this, [this] { OsciGuarded("AcqModeCboChange", [this] { AcqModeCboChange(); }); });
+  connect(AcqModeCbo, &QComboBox::activated, this,
+          [this] { OsciGuarded("AcqModeCboChange", [this] { AcqModeCboChange(); }); });
   connect(RecTimeUnitCbo, &QComboBox::activated, this,
           [this] { OsciGuarded("RecTimeUnitCboChange", [this] { RecTimeUnitCboChange(); }); });
 }
@@ -188,7 +189,8 @@ void TOsciSetView::CreateTriggerPage() {
     const char* letter = row == 0 ? "A" : "B";
     const std::string prefix = std::string("Tr") + letter;
     TTrigSetView& view = TrigViewLst[static_cast<std::size_t>(row)];
-    view.Gbo = Named(new QGroupBox(QString("Condition ") + letter, Trigger), ("Cond" + std::string(letter) + "Gbo").c_str());
+    view.Gbo =
+        Named(new QGroupBox(QString("Condition ") + letter, Trigger), ("Cond" + std::string(letter) + "Gbo").c_str());
     auto* box = new QGridLayout(view.Gbo);
     view.DirCbo = List(view.Gbo, (prefix + "DirCbo").c_str(), this);
     view.VarCbo = List(view.Gbo, (prefix + "VarCbo").c_str(), this);
@@ -391,7 +393,9 @@ void TOsciSetView::FillTimeUnits() {
   }
 }
 
-void TOsciSetView::SelectUnit(QComboBox* List, const std::string& Name) { List->setCurrentIndex(List->findText(Text(Name))); }
+void TOsciSetView::SelectUnit(QComboBox* List, const std::string& Name) {
+  List->setCurrentIndex(List->findText(Text(Name)));
+}
 
 const TDisplayUnit* TOsciSetView::UnitOf(const QComboBox* List) const {
   return TimeBaseUnit ? TimeBaseUnit->GetUnitWithName(List->currentText().toStdU16String()) : nullptr;
@@ -446,7 +450,8 @@ void TOsciSetView::RecTimeEdtExit() {
     RecTimeEdt->setText(Text(FormatSettingNumber(inUnit(shortest))));
     return Refocus(RecTimeEdt);
   }
-  if (time->Capped) ShowMessage(GetInfoSysText(u"OsciRecTimeWarning") + Utf8ToWide(FormatSettingNumber(inUnit(time->Value))));
+  if (time->Capped)
+    ShowMessage(GetInfoSysText(u"OsciRecTimeWarning") + Utf8ToWide(FormatSettingNumber(inUnit(time->Value))));
   FSettings->FRecordingTime = time->Value;
   ShowRecordingTime();
   ShowSamplePeriod();
@@ -523,7 +528,8 @@ bool TOsciSetView::MaxSampleOk() {
     const int channels = active ? std::min(active->FActGeneralSettings->GetChanSetCount(), kDefaultChannelCount) : 0;
     for (int k = 0; k < channels; ++k)
       // A math channel is computed afterwards: the drive records nothing for it.
-      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked() && !ChanViewLst[static_cast<std::size_t>(k)].MathChk->isChecked())
+      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked() &&
+          !ChanViewLst[static_cast<std::size_t>(k)].MathChk->isChecked())
         sizes.push_back(FSettings->GetChannelSettings(k).FVarSize);
     const std::int32_t asked = static_cast<std::int32_t>(StrToInt64(Text(NrOfSampEdt->text())));
     FMaxNumberofSamples = MaxNumberOfSamples(FOsciService ? FOsciService->GetTotBufSize() : 0, asked, sizes);
@@ -591,8 +597,9 @@ void TOsciSetView::DelEdtExit() {
     } else if (increments > static_cast<double>(limit)) {
       const TDisplayUnit* unit = UnitOf(DelTimeUnitCbo);
       const double most = incr * static_cast<double>(limit);
-      message = u"Delay value to big! Maximal value: " + Utf8ToWide(FormatSettingNumber(unit ? unit->BaseToSelf(most) : most)) +
-                u" " + DelTimeUnitCbo->currentText().toStdU16String();
+      message = u"Delay value to big! Maximal value: " +
+                Utf8ToWide(FormatSettingNumber(unit ? unit->BaseToSelf(most) : most)) + u" " +
+                DelTimeUnitCbo->currentText().toStdU16String();
     } else {
       FSettings->FDelValue = increments * incr;
     }
@@ -760,7 +767,8 @@ void TOsciSetView::FillTriggerRows() {
   for (int row = 0; row < kTriggerRows; ++row) {
     const TTriggerSettings& trigger = TriggerOf(row);
     TTrigSetView& view = TrigViewLst[static_cast<std::size_t>(row)];
-    view.ValEdt->setText(Text(FormatSettingNumber(trigger.FVarValue * (trigger.FVarScale != 0 ? trigger.FVarScale : 1))));
+    view.ValEdt->setText(
+        Text(FormatSettingNumber(trigger.FVarValue * (trigger.FVarScale != 0 ? trigger.FVarScale : 1))));
     FillSections(view.DirCbo, trigger.FDirName);
     TrigDirCboChange(row);
   }
@@ -846,7 +854,8 @@ void TOsciSetView::TrigVarCboChange(int Row) {
       SetInputColour(view.ValEdt, trigger.FTriggerOn);
       view.ValUnitLbl->setText(Text("Value " + (scaling.Unit.empty() ? std::string() : "[" + scaling.Unit + "]")));
     }
-    for (const TTrigEvent& event : TriggerEventsFor(type, ProtVersion())) view.EventCbo->addItem(event.Caption, event.Value);
+    for (const TTrigEvent& event : TriggerEventsFor(type, ProtVersion()))
+      view.EventCbo->addItem(event.Caption, event.Value);
   }
   int selected = view.EventCbo->findData(trigger.FTrigEvent);
   if (selected < 0) selected = view.EventCbo->findText(before);

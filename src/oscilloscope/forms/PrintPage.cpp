@@ -49,9 +49,12 @@ void TOsciSetView::CreatePrintPage() {
   }
   layout->addLayout(lists, 1);
   connect(Default, &QRadioButton::clicked, this, [this] { OsciGuarded("DefaultClick", [this] { DefaultClick(); }); });
-  connect(AdvancedUser, &QRadioButton::clicked, this, [this] { OsciGuarded("AdvancedUserClick", [this] { AdvancedUserClick(); }); });
-  connect(AddButton, &QPushButton::clicked, this, [this] { OsciGuarded("AddButtonClick", [this] { AddButtonClick(); }); });
-  connect(DeleteButton, &QPushButton::clicked, this, [this] { OsciGuarded("DeleteButtonClick", [this] { DeleteButtonClick(); }); });
+  connect(AdvancedUser, &QRadioButton::clicked, this,
+          [this] { OsciGuarded("AdvancedUserClick", [this] { AdvancedUserClick(); }); });
+  connect(AddButton, &QPushButton::clicked, this,
+          [this] { OsciGuarded("AddButtonClick", [this] { AddButtonClick(); }); });
+  connect(DeleteButton, &QPushButton::clicked, this,
+          [this] { OsciGuarded("DeleteButtonClick", [this] { DeleteButtonClick(); }); });
   // The two lists select in step.
   connect(ListBox1, &QListWidget::currentRowChanged, ListBox2, [this](int Row) { ListBox2->setCurrentRow(Row); });
   connect(ListBox2, &QListWidget::currentRowChanged, ListBox1, [this](int Row) { ListBox1->setCurrentRow(Row); });

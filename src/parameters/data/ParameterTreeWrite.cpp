@@ -32,7 +32,9 @@ void Warn(std::int32_t Type, const AnsiString& Path, std::int32_t UPID, const ch
   ImportWarnings().Add(Type, Path, UPID, Text);
 }
 
-void Warn(std::int32_t Type, TParameter* Node, const char* Text) { Warn(Type, Node->GetPath(), Node->MasterUPID(), Text); }
+void Warn(std::int32_t Type, TParameter* Node, const char* Text) {
+  Warn(Type, Node->GetPath(), Node->MasterUPID(), Text);
+}
 
 constexpr const char* NotWrittenText = "The parameter could not be written to the destination system!";
 
@@ -152,7 +154,8 @@ bool TParameterTreeData::WriteParameters() {
   // The writable parameters of the set's tree and class; those the set names leave the
   // list, the rest are defaulted. Only the set's own class: several classes share a tree,
   // and each is written by a set of its own, which must not default the others.
-  const TParameter* classRoot = FDataList.empty() ? nullptr : service.FindClassRoot(ClassOfPath(FDataList.front()->FCaption));
+  const TParameter* classRoot =
+      FDataList.empty() ? nullptr : service.FindClassRoot(ClassOfPath(FDataList.front()->FCaption));
   std::vector<TParameter*> missing;
   std::unordered_map<std::int32_t, std::size_t> position;
   const TParameterIndex& index = service.ParameterList();
@@ -223,7 +226,8 @@ bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter*
          "not the same! This will impact the pvl list.");
   if (Node->IsInteger()) {
     text = CheckInteger(Entry, Node, text);
-  } else if (Node->IsString() && Node->GetSize() > 0 && Entry.FData.size() > static_cast<std::size_t>(Node->GetSize())) {
+  } else if (Node->IsString() && Node->GetSize() > 0 &&
+             Entry.FData.size() > static_cast<std::size_t>(Node->GetSize())) {
     Warn(iwChange, Node, TextTruncatedWarning);
     text = Entry.FData.substr(0, static_cast<std::size_t>(Node->GetSize()));
   } else {

@@ -27,7 +27,8 @@ constexpr int TextWidth = 420;
 
 QLabel* WarningImage(QWidget* Form, const char* Name) {
   auto* image = Named(new QLabel(Form), Name);
-  image->setPixmap(Form->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(WarningImageSize, WarningImageSize));
+  image->setPixmap(
+      Form->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(WarningImageSize, WarningImageSize));
   image->setAlignment(Qt::AlignTop);
   return image;
 }

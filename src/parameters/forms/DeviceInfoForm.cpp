@@ -110,7 +110,8 @@ void TDeviceInfoForm::RebuildListView() {
   for (const std::int32_t upid : InfoUPIDs) {
     TParameter* parameter = FParameterService->FindParameter(upid);
     if (!Listed(parameter)) continue;
-    auto* row = new QTreeWidgetItem(ListView, {AnsiToQString(parameter->Caption()), AnsiToQString(InfoValue(parameter))});
+    auto* row =
+        new QTreeWidgetItem(ListView, {AnsiToQString(parameter->Caption()), AnsiToQString(InfoValue(parameter))});
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(parameter)));
   }
   ListView->setUpdatesEnabled(true);

@@ -44,7 +44,8 @@ TModalResult TMissing_UPID::Show(const AnsiString& Message) {
 }
 
 void TMissing_UPID::showEvent(QShowEvent* Event) {
-  Lbl_MissingUPID_Message->setText(QString::fromLatin1(TUPIDMessage.data(), static_cast<qsizetype>(TUPIDMessage.size())));
+  Lbl_MissingUPID_Message->setText(
+      QString::fromLatin1(TUPIDMessage.data(), static_cast<qsizetype>(TUPIDMessage.size())));
   QDialog::showEvent(Event);
 }
 

@@ -319,7 +319,8 @@ bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiStr
 }
 
 void TParAppViewForm::ShowLimit(bool Above, const AnsiString& Limit) {
-  ShowMessage(AnsiToWide((Above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ") + Limit));
+  ShowMessage(
+      AnsiToWide((Above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ") + Limit));
   EdValue->setText(AnsiToQString(Limit));
   EdValue->selectAll();
 }

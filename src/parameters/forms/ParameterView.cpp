@@ -87,7 +87,8 @@ class TParListView : public QTreeWidget {
     FForm->ListViewMouseDown(itemAt(FPressAt), Event->button() == Qt::LeftButton);
   }
   void mouseMoveEvent(QMouseEvent* Event) override {
-    if (FForm->BeginDrag && (Event->position().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance()) {
+    if (FForm->BeginDrag &&
+        (Event->position().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance()) {
       FForm->StartParameterDrag();
       return;
     }

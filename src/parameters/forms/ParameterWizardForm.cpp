@@ -286,7 +286,8 @@ void TParWizardForm::ApplyChangesClick() {
   }
   const AnsiString chosen = QStringToAnsi(ValueComboBox->currentText());
   for (TParameter* child : options.Children)
-    if (OptionText(p, options, child) == chosen) FParView->ModifyParameterValue(p, Format("%d", child->GetChildValue()));
+    if (OptionText(p, options, child) == chosen)
+      FParView->ModifyParameterValue(p, Format("%d", child->GetChildValue()));
 }
 
 bool CanStartParameterWizard(TParameter* Selected) {

@@ -47,7 +47,9 @@ void TSelectListDlg::SetItems(const TSelectListItems& Items) {
   ListBox->setCurrentRow(-1);
 }
 
-int TSelectListDlg::GetItemIndex() const { return ListBox->currentItem() && ListBox->currentItem()->isSelected() ? ListBox->currentRow() : -1; }
+int TSelectListDlg::GetItemIndex() const {
+  return ListBox->currentItem() && ListBox->currentItem()->isSelected() ? ListBox->currentRow() : -1;
+}
 
 void TSelectListDlg::SetItemIndex(int Index) {
   if (Index < 0 || Index >= ListBox->count()) {

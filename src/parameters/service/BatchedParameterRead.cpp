@@ -34,8 +34,8 @@ std::uint64_t LittleEndianValue(std::string_view Bytes) {
 // The classes whose batched value goes in as raw bytes.
 bool TakesRawBytes(TParameter* P) {
   const AnsiString& type = P->TypeStr();
-  return type == "String" || type == "UInt16 Enumerator" || type == "UInt32 Enumerator" ||
-         type == "UInt8 Enumerator" || dynamic_cast<TRadioDir16Parameter*>(P) || dynamic_cast<TRadioDir8Parameter*>(P) ||
+  return type == "String" || type == "UInt16 Enumerator" || type == "UInt32 Enumerator" || type == "UInt8 Enumerator" ||
+         dynamic_cast<TRadioDir16Parameter*>(P) || dynamic_cast<TRadioDir8Parameter*>(P) ||
          dynamic_cast<TRadioDir32Parameter*>(P) || dynamic_cast<TRadioDirBitParameter*>(P) ||
          dynamic_cast<TGenericIntParameter*>(P) || dynamic_cast<TGenericFloatParameter*>(P);
 }

@@ -58,13 +58,15 @@ bool ChoiceAtDefault(TParameter* Node, std::uint32_t Bits, bool& Known) {
   auto* dir = dynamic_cast<TDir*>(Node);
   if (!dir) return true;
   Known = true;
-  return (static_cast<std::uint32_t>(dir->GetValue()) & Bits) == (static_cast<std::uint32_t>(dir->DefaultValue()) & Bits);
+  return (static_cast<std::uint32_t>(dir->GetValue()) & Bits) ==
+         (static_cast<std::uint32_t>(dir->DefaultValue()) & Bits);
 }
 
 bool HoldsDefault(TParameter* Node) {
   if (auto* text = dynamic_cast<TStringParameter*>(Node)) return text->GetStrValue() == text->DefaultText();
   if (auto* caption = dynamic_cast<TCapDirParameter*>(Node)) return caption->GetStrValue() == caption->DefaultText();
-  if (auto* number = dynamic_cast<TGenericIntParameter*>(Node)) return number->GetIntValue() == number->GetDefaultValue();
+  if (auto* number = dynamic_cast<TGenericIntParameter*>(Node))
+    return number->GetIntValue() == number->GetDefaultValue();
   if (auto* flag = dynamic_cast<TBoolParameter*>(Node)) return flag->GetBoolValue() == flag->DefaultValue();
   bool known = false;
   const bool atDefault = ChoiceAtDefault<TEnumDir16Parameter>(Node, 0xFFFF, known) &&
@@ -163,7 +165,8 @@ void TParameterService::DefaultRotativeOSParameterReq() {
   if (OSParCounter > LastRotaryCounter) return EndRotaryDefaults();
   const std::int32_t upid = FirstRotaryUPID + OSParCounter;
   FState = stDefaultPars;
-  const std::string payload{static_cast<char>(SetModeDefault), static_cast<char>(upid & 0xFF), static_cast<char>(upid >> 8)};
+  const std::string payload{static_cast<char>(SetModeDefault), static_cast<char>(upid & 0xFF),
+                            static_cast<char>(upid >> 8)};
   if (SetRequest(payload, [this](TTalkActor* AActor) { DefaultRotativeOSParameterRec(AActor); })) return;
   FState = stReady;
   EndRotaryDefaults();

@@ -54,8 +54,9 @@ void TGenericIntParameter::ValueText(TValueRec& Value, TUnitSystem System, const
   const double factor = UnitFactor(System);
   Value.UnitStr = TUnitStr();
   if (Mode == "SCALED") {
-    Value.ValueStr = IsUInt64() ? FDeviceUnit->IntToUValStr((this->*Unsigned)(), System, factor, SaveFlag(), DisplayRounding())
-                                : FDeviceUnit->IntToValStr((this->*Signed)(), System, factor, SaveFlag(), DisplayRounding());
+    Value.ValueStr = IsUInt64()
+                         ? FDeviceUnit->IntToUValStr((this->*Unsigned)(), System, factor, SaveFlag(), DisplayRounding())
+                         : FDeviceUnit->IntToValStr((this->*Signed)(), System, factor, SaveFlag(), DisplayRounding());
     Value.UnitStr = UnitCaption(System);
   } else if (Mode == "HEX") {
     Value.ValueStr = HexValueText((this->*Signed)(), FSize);

@@ -118,7 +118,8 @@ void TParameter::SetValueExists() {
   const auto* talk = FOwner->Device()->Sibling<TTalkServiceLink>("TalkService");
   const std::uint8_t protocol = talk ? talk->ProtocolVersion() : 0;
   const std::uint8_t commandSet = talk ? talk->CommandSetVersion() : 0;
-  const bool reported = (protocol >= 0x60 && commandSet > 2) || (protocol >= 0x50 && protocol <= 0x5F && commandSet > 1);
+  const bool reported =
+      (protocol >= 0x60 && commandSet > 2) || (protocol >= 0x50 && protocol <= 0x5F && commandSet > 1);
   FRAMValueExists = reported ? (FAddrUsage & AddrRamRead) != 0 : !FROMValueExists;
 }
 
@@ -136,7 +137,8 @@ void TParameter::RequestModify(TTalkActor* Actor, TBasicTalkService* TalkService
 void TParameter::ProcessModify(TTalkActor* Actor, TBasicTalkService* TalkService, TDeviceType Type) { Beep(); }
 
 void TParameter::RequestValueUpdate(TActorEvent OnResponse) {
-  if (const auto mode = ReadModeOf(FAddrUsage)) FOwner->GetRequest(ParameterPayload(*mode, FUPID), std::move(OnResponse));
+  if (const auto mode = ReadModeOf(FAddrUsage))
+    FOwner->GetRequest(ParameterPayload(*mode, FUPID), std::move(OnResponse));
 }
 
 bool TParameter::TakeAnswer(const TTalkActor& Actor) {

@@ -106,7 +106,8 @@ void DeleteFolderWith(const WideString& Folder, const TDeleteFolderHooks& Hooks)
   fs::directory_iterator it(folder, ec);
   if (ec) return;
   std::vector<WideString> names;
-  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) names.push_back(PathToWide(it->path().filename()));
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
+    names.push_back(PathToWide(it->path().filename()));
   std::sort(names.begin(), names.end());
   for (const WideString& name : names) {
     const WideString entry = CollapseSeparators(Folder + u'\\' + name);

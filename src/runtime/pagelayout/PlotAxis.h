@@ -45,8 +45,12 @@ class TPLPlotAxis : public TPLObject {
 
   bool IsVertical() const { return FStyle == pasLeft || FStyle == pasRight; }
   // Value to logical position and back.
-  int PcToLcX(double Value) const { return PlotPosition(FOrigin.x(), (Value - FStartValue) * (FVector.x() / FSpaceValue)); }
-  int PcToLcY(double Value) const { return PlotPosition(FOrigin.y(), (Value - FStartValue) * (FVector.y() / FSpaceValue)); }
+  int PcToLcX(double Value) const {
+    return PlotPosition(FOrigin.x(), (Value - FStartValue) * (FVector.x() / FSpaceValue));
+  }
+  int PcToLcY(double Value) const {
+    return PlotPosition(FOrigin.y(), (Value - FStartValue) * (FVector.y() / FSpaceValue));
+  }
   double LcToPcX(int X) const;
   double LcToPcY(int Y) const;
   // A label: 4 significant digits, '.' as decimal separator.

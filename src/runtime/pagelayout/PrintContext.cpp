@@ -108,7 +108,8 @@ void TPLPrintContext::PrintPages(TPLTextBox* TextBox) {
       TextBox->Execute(gaRender, *this);
     }
     Draw();
-    if (i < count - 1 && !FPrinter.newPage()) throw EPLError("TPLPrintContext.FinishPrint: the printer refused a new page");
+    if (i < count - 1 && !FPrinter.newPage())
+      throw EPLError("TPLPrintContext.FinishPrint: the printer refused a new page");
   }
 }
 

@@ -120,9 +120,13 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
       {"Show", [](TObj& self, TCi*) { WithWindow(self, [](TScrLogForm& f) { f.show(); }); }},
       {"Hide", [](TObj& self, TCi*) { WithWindow(self, [](TScrLogForm& f) { f.hide(); }); }},
       {"SetCaption",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.setWindowTitle(AnsiToQString(PopString(ci))); }); }},
+       [](TObj& self, TCi* ci) {
+         WithWindow(self, [ci](TScrLogForm& f) { f.setWindowTitle(AnsiToQString(PopString(ci))); });
+       }},
       {"GetCaption",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, QStringToAnsi(f.windowTitle())); }); }},
+       [](TObj& self, TCi* ci) {
+         WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, QStringToAnsi(f.windowTitle())); });
+       }},
       {"SetFontName", [](TObj& self, TCi* ci) { self.SetFontName(ci); }},
       {"GetFontName",
        [](TObj& self, TCi* ci) {
@@ -135,7 +139,9 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
        }},
       {"SetFontStyle", [](TObj& self, TCi* ci) { self.SetFontStyle(ci); }},
       {"GetFontStyle",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, FontStyleText(f.Attributes())); }); }},
+       [](TObj& self, TCi* ci) {
+         WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, FontStyleText(f.Attributes())); });
+       }},
       {"SetSize", [](TObj& self, TCi* ci) { self.SetSize(ci); }},
       {"GetSize", [](TObj& self, TCi* ci) { self.GetSize(ci); }},
       {"SetPosition", [](TObj& self, TCi* ci) { self.SetPosition(ci); }},
@@ -143,9 +149,13 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
       {"Remain", [](TObj& self, TCi*) { self.FRemain = true; }},
       {"Close", [](TObj& self, TCi*) { self.Close(); }},
       {"ShowStatusBar",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.StatusBar->setVisible(PopBoolean(ci)); }); }},
+       [](TObj& self, TCi* ci) {
+         WithWindow(self, [ci](TScrLogForm& f) { f.StatusBar->setVisible(PopBoolean(ci)); });
+       }},
       {"SetStatusMsg",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.StatusPanel->setText(AnsiToQString(PopString(ci))); }); }},
+       [](TObj& self, TCi* ci) {
+         WithWindow(self, [ci](TScrLogForm& f) { f.StatusPanel->setText(AnsiToQString(PopString(ci))); });
+       }},
       {"ShowProgressPanel",
        [](TObj& self, TCi* ci) {
          const bool visible = PopBoolean(ci);
@@ -176,8 +186,7 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
          WithWindow(self, [rich](TScrLogForm& f) { f.SetUseRichEdit(rich); });
        }},
       {"SetFontColor", [](TObj& self, TCi* ci) { self.SetFontColor(ci); }},
-      {"GetFontColor",
-       [](TObj& self, TCi* ci) { PushLongint(ci, self.Window() ? self.Window()->FontColor() : 0); }},
+      {"GetFontColor", [](TObj& self, TCi* ci) { PushLongint(ci, self.Window() ? self.Window()->FontColor() : 0); }},
   };
   return methods;
 }

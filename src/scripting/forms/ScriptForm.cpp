@@ -182,7 +182,8 @@ void TScriptForm::reject() {
     if (button->FModalResult == kModalCancel) return button->click();
 }
 
-void TScriptForm::FireFormEvent(const char* Name, const AnsiString& ButtonName, std::int64_t ModalResult, bool IsButton) {
+void TScriptForm::FireFormEvent(const char* Name, const AnsiString& ButtonName, std::int64_t ModalResult,
+                                bool IsButton) {
   if (OnFormEventId <= 0) return;
   try {
     const auto data = MakeRef<TSLDictionary>();
@@ -398,7 +399,8 @@ std::int64_t TScriptForm::GetIntVal(const AnsiString& Name) const {
   if (auto* edit = dynamic_cast<QLineEdit*>(control)) return StrToInt64(QStringToAnsi(edit->text()));
   if (auto* label = dynamic_cast<QLabel*>(control)) return StrToInt64(QStringToAnsi(label->text()));
   if (auto* button = dynamic_cast<TScriptButton*>(control)) return button->FModalResult;
-  if (auto* check = dynamic_cast<QAbstractButton*>(control); check && check->isCheckable()) return check->isChecked() ? 1 : 0;
+  if (auto* check = dynamic_cast<QAbstractButton*>(control); check && check->isCheckable())
+    return check->isChecked() ? 1 : 0;
   if (auto* combo = dynamic_cast<QComboBox*>(control)) return combo->currentIndex();
   if (auto* holder = dynamic_cast<TIPEditHolder*>(control))
     if (auto* ip4 = dynamic_cast<TIP4Edit*>(holder->Field)) return static_cast<std::int32_t>(ip4->GetIPValue());

@@ -1,10 +1,9 @@
 // The script class "Form": a dialog that a script builds at run time, placing controls
 // by coordinates and addressing each by the name it gave (without regard to case). The
 // script shows it modally and waits for its result ("Execute", see ScriptDialogWait.h)
-// or shows it and waits for a button ("WaitButton"); clicks, closing, clicks on the free area and deactivation reach the
-// script as events of the event dispatcher when it asks for them. Sizes are the
-// window's device pixels, which scripts see; Qt's logical sizes are those divided by
-// the device-pixel ratio. GUI thread only.
+// or shows it and waits for a button ("WaitButton"); clicks, closing, clicks on the free area and deactivation reach
+// the script as events of the event dispatcher when it asks for them. Sizes are the window's device pixels, which
+// scripts see; Qt's logical sizes are those divided by the device-pixel ratio. GUI thread only.
 #pragma once
 
 #include <QDialog>
@@ -79,7 +78,8 @@ class TScriptForm : public QDialog, public TScriptFormWait, public TScriptDialog
   static void ContinueGuarded(const std::function<void()>& Step);
   // Fires {"Event": Name} and the extra entries when the script asked for events; a
   // failure is shown, since it happens in a window's handler.
-  void FireFormEvent(const char* Name, const AnsiString& ButtonName = {}, std::int64_t ModalResult = 0, bool IsButton = false);
+  void FireFormEvent(const char* Name, const AnsiString& ButtonName = {}, std::int64_t ModalResult = 0,
+                     bool IsButton = false);
 
   // The named control (case ignored), or none; an empty name names none.
   QWidget* Control(const AnsiString& Name) const;

@@ -52,7 +52,8 @@ QLabel* PlacedLabel(QWidget* Parent, const QString& Text, int Left, int Top) {
 QColor ScriptColor(std::int32_t Value) {
   const auto value = static_cast<std::uint32_t>(Value);
   if ((value & kSystemColorFlag) == kSystemColorFlag) return QPalette().color(SystemColorRole(value & 0xFF));
-  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF), static_cast<int>((value >> 16) & 0xFF));
+  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>((value >> 16) & 0xFF));
 }
 
 void SetFontStyleText(QTextCharFormat& Format, const AnsiString& Text) {

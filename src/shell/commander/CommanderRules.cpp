@@ -302,7 +302,9 @@ void RedrawValueViews(TDeviceManager& Manager) {
 
 TZeroHints ZeroHints(const AnsiString& MoreCaption, const AnsiString& LessCaption, std::int32_t Zeros,
                      const AnsiString& ZerosHint) {
-  const auto head = [&](std::int32_t Count) { return ZerosHint.substr(0, static_cast<std::size_t>(std::max(Count, 0))); };
+  const auto head = [&](std::int32_t Count) {
+    return ZerosHint.substr(0, static_cast<std::size_t>(std::max(Count, 0)));
+  };
   return {MoreCaption + " (" + head(Zeros + 3) + ")", LessCaption + " (" + head(Zeros > 1 ? Zeros + 1 : 1) + ")"};
 }
 

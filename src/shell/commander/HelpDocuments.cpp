@@ -66,7 +66,8 @@ WideString SearchFileWithName(const WideString& Folder, const WideString& Name) 
   WideString found;
   WalkFolders(Folder, 0, [&](const WideString& Current) {
     if (!found.empty()) return false;
-    if (const auto files = FilesMatching(Current + u'\\' + Name); !files.empty()) found = Current + u'\\' + files.front();
+    if (const auto files = FilesMatching(Current + u'\\' + Name); !files.empty())
+      found = Current + u'\\' + files.front();
     return found.empty();
   });
   return found;

@@ -17,8 +17,9 @@ constexpr std::int32_t UpidModuleKind = 6341;
 constexpr std::size_t ThirdPartDigits = 3;
 
 TParameterService* Parameters(const TDevice& Device) {
-  return Device.ServiceExists("ParameterService") ? dynamic_cast<TParameterService*>(Device.GetService("ParameterService"))
-                                                  : nullptr;
+  return Device.ServiceExists("ParameterService")
+             ? dynamic_cast<TParameterService*>(Device.GetService("ParameterService"))
+             : nullptr;
 }
 
 // The parameter's raw value in decimal; empty when it does not exist.
@@ -78,7 +79,8 @@ void ModulCheck(TDevice& Device, TModelManager& Model, bool ModulFunction) {
       return;
     }
     if (named) item->SetCaption(caption + ": " + ShownText(service, DriveNameUPID));
-    item->ModulCode = service.FindParameter(UpidModuleKind) && ShownText(service, UpidModuleKind).starts_with("A") ? 1 : 2;
+    item->ModulCode =
+        service.FindParameter(UpidModuleKind) && ShownText(service, UpidModuleKind).starts_with("A") ? 1 : 2;
     item->AddChild(Device.Model());
     Model.Root()->AddChild(item);
     item->OnGetStrVar = nullptr;

@@ -72,7 +72,8 @@ class TScanListener : public TOurThread {
   const int FWake;
 };
 
-TScanServer::TScanServer(TIPVersion Version, TReadEvent OnRead) : FVersion(Version), FOnRead(std::move(OnRead)), FSocket(Version) {}
+TScanServer::TScanServer(TIPVersion Version, TReadEvent OnRead)
+    : FVersion(Version), FOnRead(std::move(OnRead)), FSocket(Version) {}
 
 TScanServer::~TScanServer() { Deactivate(); }
 

@@ -128,7 +128,8 @@ void TProjectSave::DataReadyModuleSrv(void* Sender) {
   if (SaveState != TSaveState::stWait || Sender != FWaitedModule) return;
   ReleaseModule();
   auto* module = static_cast<TModuleService*>(Sender);
-  if (module->SaveAbort() || module->ExecuteFailed()) return Abort("the save of " + FTempDevice->Name() + " was aborted");
+  if (module->SaveAbort() || module->ExecuteFailed())
+    return Abort("the save of " + FTempDevice->Name() + " was aborted");
   ++DeviceCounter;
   SaveState = TSaveState::stDevList;
 }

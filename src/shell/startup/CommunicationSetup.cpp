@@ -73,7 +73,8 @@ TSLDictionary* SettingsSection(const char* Name) {
 // The oscilloscope manager starts from the user's default recording settings.
 void CreateOsciManager() {
   OsciManager = std::make_unique<TOsciManager>();
-  if (auto* settings = dynamic_cast<TSLDictionary*>(ViewConfigRegistry->RegData()->FindObjectAnsi("OscilloscopeSettings")))
+  if (auto* settings =
+          dynamic_cast<TSLDictionary*>(ViewConfigRegistry->RegData()->FindObjectAnsi("OscilloscopeSettings")))
     OsciManager->Initialize(settings);
 }
 

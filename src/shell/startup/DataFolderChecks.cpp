@@ -217,7 +217,8 @@ TMissingFilesReport CheckForMissingFiles(const QDateTime& When) {
     const TRef<TSLDictionary> dict = TheStorageManager().ReadDictionary(firmware + "\\" + script, true);
     if (!dict->NameExists(u"FirmwareScriptVer")) throw Exception(script + " has no FirmwareScriptVer.");
     if (dict->GetIntWithName(u"FirmwareScriptVer") > 4)
-      throw Exception(Format("%s has the unknown FirmwareScriptVer %d.", script, dict->GetIntWithName(u"FirmwareScriptVer")));
+      throw Exception(
+          Format("%s has the unknown FirmwareScriptVer %d.", script, dict->GetIntWithName(u"FirmwareScriptVer")));
     auto* init = CheckedCast<TSLBlock>(dict->GetObjWithName(u"Init"));
     const auto* controllers = dynamic_cast<TSLArray*>(TReleaseCatalogue::GetObjectFromBlock(*init, "Controllers"));
     if (!controllers) throw Exception(script + " has no Controllers.");

@@ -112,7 +112,8 @@ TDataFolders DataFoldersIn(bool InAppDataDir) {
 }
 
 void SetMotorWizardFolders(const TDataFolders& Folders) {
-  if (MotWizardManager) MotWizardManager->Folders = TWizardFolders{Folders.MotorFiles, WorkDir, Folders.MotorDefinitions};
+  if (MotWizardManager)
+    MotWizardManager->Folders = TWizardFolders{Folders.MotorFiles, WorkDir, Folders.MotorDefinitions};
 }
 
 void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>& ShowStartUp) {

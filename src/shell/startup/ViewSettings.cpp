@@ -166,11 +166,13 @@ TRef<TSLObject> StoredEntry(const S& Settings, const TViewKey& Key) {
 bool Equal(const S& Settings, const TViewKey& Key, const TSLObject* Entry) {
   if (IsText(Key.Field)) {
     const auto* text = dynamic_cast<const TSLString*>(Entry);
-    return text && text->StringValue() == static_cast<const TSLString*>(StoredEntry(Settings, Key).get())->StringValue();
+    return text &&
+           text->StringValue() == static_cast<const TSLString*>(StoredEntry(Settings, Key).get())->StringValue();
   }
   const auto* number = dynamic_cast<const TSLLongint*>(Entry);
   if (!number) return false;
-  if (auto* flag = std::get_if<bool S::*>(&Key.Field)) return Flag(number->GetLongintValue(), Key.Rule) == Settings.**flag;
+  if (auto* flag = std::get_if<bool S::*>(&Key.Field))
+    return Flag(number->GetLongintValue(), Key.Rule) == Settings.**flag;
   return number->GetLongintValue() == Settings.*std::get<std::int32_t S::*>(Key.Field);
 }
 

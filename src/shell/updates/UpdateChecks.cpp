@@ -322,7 +322,8 @@ void TUpdateChecks::AfterRelease(bool UserAsked) {
 void TUpdateChecks::OfferSetup(const TReleaseInfo& Server) {
   const WideString file = AnsiToWide(Server.DownloadFile);
   const WideString extension = PathToWide(std::filesystem::path(file).extension());
-  const WideString chosen = ExecuteSaveDialog(u"Setup(*" + extension + u")|*" + extension, extension, AppDataDir + file);
+  const WideString chosen =
+      ExecuteSaveDialog(u"Setup(*" + extension + u")|*" + extension, extension, AppDataDir + file);
   if (chosen.empty()) return;
   DownloadingUpdates = true;
   FSetupFileName = chosen;
@@ -348,7 +349,8 @@ void TUpdateChecks::WaitForSetupFile(TMxTask* Task) {
   if (OnSetupProgress) OnSetupProgress(-1);
   UpdateState = utReady;
   WaitUntilSignalled(Task);
-  const WideString question = AnsiToWide(FServerRelease.ProgramName) + u" succesfully downloaded! Do you want to install it?";
+  const WideString question =
+      AnsiToWide(FServerRelease.ProgramName) + u" succesfully downloaded! Do you want to install it?";
   // Asked from the event loop, for the same reason as the offer.
   OutsideThisStep([question, setup = FSetupFileName] {
     if (MessageDlg(question, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes &&

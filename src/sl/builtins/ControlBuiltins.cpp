@@ -297,7 +297,8 @@ void TSLForProcedure::Execute(TSLContext* Context) {
   auto* body = CheckedCast<TSLArray>(proc.get());
   auto loop = MakeRef<TSLForTokenizer>();
   if (auto* intLimit = As<TSLLongint>(limit.get())) {
-    loop->InitLongint(IntegerOperand(initial.get()), IntegerOperand(increment.get()), intLimit->GetLongintValue(), body);
+    loop->InitLongint(IntegerOperand(initial.get()), IntegerOperand(increment.get()), intLimit->GetLongintValue(),
+                      body);
   } else {
     loop->InitDouble(CheckedCast<TSLDouble>(initial.get())->GetDoubleValue(),
                      CheckedCast<TSLDouble>(increment.get())->GetDoubleValue(),

@@ -18,7 +18,9 @@ namespace {
 inline std::int64_t LongintAt(TSLStack* Ops, int Depth) {
   return static_cast<TSLLongint*>(Ops->GetObjAtIndex(Depth))->GetLongintValue();
 }
-inline double DoubleAt(TSLStack* Ops, int Depth) { return static_cast<TSLDouble*>(Ops->GetObjAtIndex(Depth))->GetDoubleValue(); }
+inline double DoubleAt(TSLStack* Ops, int Depth) {
+  return static_cast<TSLDouble*>(Ops->GetObjAtIndex(Depth))->GetDoubleValue();
+}
 
 // Replaces the Int (or Double) on top, whose class the dispatch has checked, with a
 // new value of class T: F of its value.
@@ -100,7 +102,9 @@ void TSLNumberProcedure::RegisterProcedures() {
 void TSLAbsProcedure::ExecuteLongint(TSLContext* Context) {
   OnLongint<TSLLongint>(Context, [](std::int64_t v) { return v < 0 ? WrapNeg(v) : v; });
 }
-void TSLAbsProcedure::ExecuteDouble(TSLContext* Context) { OnDouble<TSLDouble>(Context, [](double v) { return std::fabs(v); }); }
+void TSLAbsProcedure::ExecuteDouble(TSLContext* Context) {
+  OnDouble<TSLDouble>(Context, [](double v) { return std::fabs(v); });
+}
 
 void TSLNegProcedure::ExecuteLongint(TSLContext* Context) { OnLongint<TSLLongint>(Context, WrapNeg); }
 void TSLNegProcedure::ExecuteDouble(TSLContext* Context) { OnDouble<TSLDouble>(Context, [](double v) { return -v; }); }
@@ -128,7 +132,9 @@ void TSLTruncProcedure::ExecuteDouble(TSLContext* Context) { OnDouble<TSLLongint
 void TSLSqrtProcedure::ExecuteLongint(TSLContext* Context) {
   OnLongint<TSLDouble>(Context, [](std::int64_t v) { return std::sqrt(static_cast<double>(v)); });
 }
-void TSLSqrtProcedure::ExecuteDouble(TSLContext* Context) { OnDouble<TSLDouble>(Context, [](double v) { return std::sqrt(v); }); }
+void TSLSqrtProcedure::ExecuteDouble(TSLContext* Context) {
+  OnDouble<TSLDouble>(Context, [](double v) { return std::sqrt(v); });
+}
 
 // Arithmetic of two numbers
 
@@ -347,7 +353,9 @@ bool TopIsEqual(TSLContext* Context) {
 }  // namespace
 
 void TSLEqProcedure::Execute(TSLContext* Context) { ReplaceTop<TSLBoolean>(Operands(Context), 2, TopIsEqual(Context)); }
-void TSLNeProcedure::Execute(TSLContext* Context) { ReplaceTop<TSLBoolean>(Operands(Context), 2, !TopIsEqual(Context)); }
+void TSLNeProcedure::Execute(TSLContext* Context) {
+  ReplaceTop<TSLBoolean>(Operands(Context), 2, !TopIsEqual(Context));
+}
 
 namespace {
 

@@ -36,7 +36,8 @@ const TUnscrambling* UnscramblingOfKind(std::uint32_t Kind) {
 
 std::uint32_t Unscramble(std::uint32_t Word, std::uint32_t Address, const TUnscrambling& Set) {
   auto half = [&](std::uint32_t W, std::uint32_t A) {
-    return std::uint32_t{Decrypt(static_cast<std::uint16_t>(W), A, Set.Mask, Set.Multiplier, Set.RotateLow, Set.RotateHigh)};
+    return std::uint32_t{
+        Decrypt(static_cast<std::uint16_t>(W), A, Set.Mask, Set.Multiplier, Set.RotateLow, Set.RotateHigh)};
   };
   return half(Word >> 16, Address + 2) << 16 | half(Word & 0xFFFF, Address);
 }

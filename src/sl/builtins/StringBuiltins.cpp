@@ -107,7 +107,9 @@ std::int64_t StrChArrToInt(std::string_view Text, std::string_view Table, std::i
   });
 }
 
-AnsiString AddLeadingChars(std::string_view Text, std::int64_t Length, char Ch) { return Padded(Text, Length, Ch, true); }
+AnsiString AddLeadingChars(std::string_view Text, std::int64_t Length, char Ch) {
+  return Padded(Text, Length, Ch, true);
+}
 AnsiString AddTrailingChars(std::string_view Text, std::int64_t Length, char Ch) {
   return Padded(Text, Length, Ch, false);
 }
@@ -140,7 +142,8 @@ void TSLGetSubStrProcedure::Execute(TSLContext* Context) {
   const std::int64_t i = std::max<std::int64_t>(LongintOperand(ops, 1), 0);
   const AnsiString s = TextOperand(ops, 2);
   AnsiString part;
-  if (i < static_cast<std::int64_t>(s.size()) && n > 0) part = s.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n));
+  if (i < static_cast<std::int64_t>(s.size()) && n > 0)
+    part = s.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n));
   Drop(ops, 3);
   PushText(ops, part);
 }
@@ -154,7 +157,8 @@ void TSLPutSubStrProcedure::Execute(TSLContext* Context) {
   const auto length = static_cast<std::int64_t>(s.size()), count = static_cast<std::int64_t>(t.size());
   // Every position written must lie inside the string: nothing is written past its end.
   if (i < 0 || i > length - count)
-    throw Exception(Format("%s.Execute: positions (%d to %d) out of bounds (%d)", ClassName(), i, i + count - 1, length));
+    throw Exception(
+        Format("%s.Execute: positions (%d to %d) out of bounds (%d)", ClassName(), i, i + count - 1, length));
   s.replace(static_cast<std::size_t>(i), t.size(), t);
   target->SetStringValue(AnsiToWide(s));
   Drop(ops, 2);
@@ -449,7 +453,8 @@ void TSLCvrliProcedure::Execute(TSLContext* Context) {
 
 void TSLCvrlsProcedure::Execute(TSLContext* Context) {
   TSLStack* ops = Operands(Context);
-  ReplaceTop<TSLString>(ops, 1, AnsiToWide(IntToStrChArr(LongintOperand(ops, 0), kBase35Digits, kBase35Digits.size() - 1)));
+  ReplaceTop<TSLString>(ops, 1,
+                        AnsiToWide(IntToStrChArr(LongintOperand(ops, 0), kBase35Digits, kBase35Digits.size() - 1)));
 }
 
 }  // namespace vt

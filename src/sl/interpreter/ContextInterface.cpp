@@ -73,21 +73,26 @@ void CPushBoolean(TContextInterface* Self, int32_t Value) {
   Operands(Self)->Push(MakeRef<TSLBoolean>(Value != 0).get());
 }
 int32_t CPopLongint(TContextInterface* Self, int64_t* Value) {
-  return Guarded(Self, [&] { *Value = PopTyped<TSLLongint>(Self, [](TSLLongint* v) { return v->GetLongintValue(); }); });
+  return Guarded(Self,
+                 [&] { *Value = PopTyped<TSLLongint>(Self, [](TSLLongint* v) { return v->GetLongintValue(); }); });
 }
 int32_t CPopDouble(TContextInterface* Self, double* Value) {
   return Guarded(Self, [&] { *Value = PopTyped<TSLDouble>(Self, [](TSLDouble* v) { return v->GetDoubleValue(); }); });
 }
 int32_t CPopString(TContextInterface* Self, const char** Value, int32_t* Length) {
   return Guarded(Self, [&] {
-    *Value = HandOut(Self, PopTyped<TSLString>(Self, [](TSLString* v) { return WideToAnsi(v->StringValue()); }), Length);
+    *Value =
+        HandOut(Self, PopTyped<TSLString>(Self, [](TSLString* v) { return WideToAnsi(v->StringValue()); }), Length);
   });
 }
 int32_t CPopBoolean(TContextInterface* Self, int32_t* Value) {
-  return Guarded(Self, [&] { *Value = PopTyped<TSLBoolean>(Self, [](TSLBoolean* v) { return v->BooleanValue() ? 1 : 0; }); });
+  return Guarded(Self,
+                 [&] { *Value = PopTyped<TSLBoolean>(Self, [](TSLBoolean* v) { return v->BooleanValue() ? 1 : 0; }); });
 }
 int32_t CPopIdent(TContextInterface* Self, const char** Name, int32_t* Length) {
-  return Guarded(Self, [&] { *Name = HandOut(Self, PopTyped<TSLIdent>(Self, [](TSLIdent* v) { return v->IdentValue(); }), Length); });
+  return Guarded(Self, [&] {
+    *Name = HandOut(Self, PopTyped<TSLIdent>(Self, [](TSLIdent* v) { return v->IdentValue(); }), Length);
+  });
 }
 int32_t CCheckLongint(TContextInterface* Self) { return TopIs<TSLLongint>(Self); }
 int32_t CCheckDouble(TContextInterface* Self) { return TopIs<TSLDouble>(Self); }

@@ -242,7 +242,8 @@ TSLObject* TSLPassTokenizer::NextOfPass(Loop* Self, TSLContextImplementation* Co
   TSLObject* token = ExecuteItem < n ? TokenArray->ItemAt(ExecuteItem++) : nullptr;
   if (ExecuteItem >= n) {
     EndPassOf(Self);
-    if (!token && !Self->CheckTerminate()) return StartPass(Self, Context);  // an empty body: straight to the next value
+    if (!token && !Self->CheckTerminate())
+      return StartPass(Self, Context);  // an empty body: straight to the next value
     return token;
   }
   OpenLane(1);  // the last element completes the pass

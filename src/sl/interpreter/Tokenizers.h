@@ -265,7 +265,8 @@ class TSLForTokenizer : public TSLPassTokenizer {
   TSLObject* PushValue(TSLContextImplementation* Context);
   void Advance() {
     if (Mode == feLongint)  // integers wrap on overflow
-      IntActual = static_cast<std::int64_t>(static_cast<std::uint64_t>(IntActual) + static_cast<std::uint64_t>(IntIncrement));
+      IntActual =
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(IntActual) + static_cast<std::uint64_t>(IntIncrement));
     else
       RealActual += RealIncrement;
   }

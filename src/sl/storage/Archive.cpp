@@ -203,7 +203,11 @@ void TSLArchiveEntry::UpdateHeader(int StartPosition, int DataPosition) {
 // TSLArchive
 
 TSLArchive::TSLArchive(bool AutoRelease, const AnsiString& FileName, TStreamAccess Access, bool Debug)
-    : TSLObject(AutoRelease), FInStreamName(FileName), Entries(MakeRef<TSLDictionary>()), FAccess(Access), FDebug(Debug) {
+    : TSLObject(AutoRelease),
+      FInStreamName(FileName),
+      Entries(MakeRef<TSLDictionary>()),
+      FAccess(Access),
+      FDebug(Debug) {
   if (FileName.empty()) throw Exception("Tried to open archive with empty filename");
   OpenArchive();
 }

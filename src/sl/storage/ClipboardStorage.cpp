@@ -21,7 +21,8 @@ std::string ToClipboardBytes(const AnsiString& Text) {
 AnsiString FromClipboardBytes(const std::string& Bytes) {
   WideString wide;
   for (std::size_t i = 0; i + 1 < Bytes.size(); i += 2) {
-    const auto c = static_cast<char16_t>(static_cast<unsigned char>(Bytes[i]) | static_cast<unsigned char>(Bytes[i + 1]) << 8);
+    const auto c =
+        static_cast<char16_t>(static_cast<unsigned char>(Bytes[i]) | static_cast<unsigned char>(Bytes[i + 1]) << 8);
     if (c == 0) break;
     wide += c;
   }

@@ -55,7 +55,8 @@ void TStorageIDManager::DestroyStorageID(std::uint16_t ID) {
 }
 
 TStorageIDInfo& TStorageIDManager::GetIDInfo(std::uint16_t ID) {
-  if (ID == 0 || ID > IDList.size()) throw Exception(Format("%s.GetIDInfo: ID %d does not exist", "TStorageIDManager", ID));
+  if (ID == 0 || ID > IDList.size())
+    throw Exception(Format("%s.GetIDInfo: ID %d does not exist", "TStorageIDManager", ID));
   if (!IDList[ID - 1]) throw Exception(Format("%s.GetIDInfo: ID %d was deleted", "TStorageIDManager", ID));
   return *IDList[ID - 1];
 }
@@ -177,7 +178,8 @@ bool TStorageManager::FindFile(const AnsiString& Name, AnsiString& CompleteName,
     candidates.push_back(Name);
   } else {
     candidates.push_back(WideToAnsi(PathToWide(std::filesystem::current_path())) + '\\' + Name);
-    for (int i = 0; i < FClasspathArray->GetCount(); ++i) candidates.push_back(FClasspathArray->GetStrAtIndex(i) + Name);
+    for (int i = 0; i < FClasspathArray->GetCount(); ++i)
+      candidates.push_back(FClasspathArray->GetStrAtIndex(i) + Name);
   }
   for (const AnsiString& candidate : candidates) {
     if (!IsStorageFile(candidate)) continue;
@@ -223,7 +225,8 @@ void TStorageManager::ImportIntoContext(const AnsiString& Name, TSLContext* Cont
   }
   const AnsiString storageName = Name + ".stx";
   if (!ObjectExists(storageName))
-    throw Exception(Format("%s.ImportIntoContext: No storage object with name:%s found", ClassName(), AnsiToUtf8(Name)));
+    throw Exception(
+        Format("%s.ImportIntoContext: No storage object with name:%s found", ClassName(), AnsiToUtf8(Name)));
   auto* context = dynamic_cast<TSLContextImplementation*>(Context);
   const bool debug = context && context->FDebug;
   TRef<TSLStorageObject> object(GetObject(storageName, saRead, debug));
@@ -271,7 +274,9 @@ void TStorageManager::AnnounceScriptClass(const AnsiString& Name, std::unique_pt
   FOwnedScriptClasses.push_back(std::move(Class));
 }
 
-bool TStorageManager::ScriptClassExists(const AnsiString& Name) const { return FScriptClassDict->IndexOfAnsi(Name) >= 0; }
+bool TStorageManager::ScriptClassExists(const AnsiString& Name) const {
+  return FScriptClassDict->IndexOfAnsi(Name) >= 0;
+}
 
 TSLObject* TStorageManager::DecodeStringToObject(const AnsiString& Text) {
   FStringStream->SetBuffer(Text);

@@ -84,7 +84,9 @@ const std::vector<TStorageObjectManagerScriptClass::TMethod>& TStorageObjectMana
          Append(self.StoObjArr.get(), OpenStorageObject(ContextOf(ci), name, access), ci);
        }},
       {"CreateObject",  // name → index
-       [](TStoObj& self, TContextInterface* ci) { Append(self.StoObjArr.get(), TheStorageManager().CreateObject(PopString(ci)), ci); }},
+       [](TStoObj& self, TContextInterface* ci) {
+         Append(self.StoObjArr.get(), TheStorageManager().CreateObject(PopString(ci)), ci);
+       }},
       {"ObjectExists",  // name → Boolean
        [](TStoObj&, TContextInterface* ci) { PushBoolean(ci, TheStorageManager().ObjectExists(PopString(ci))); }},
       {"SetData",  // index x →

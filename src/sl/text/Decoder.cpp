@@ -68,7 +68,8 @@ void TSLStreamDecoder::AddScanner(TSLScanner* Scanner) {
   if (place >= 8 * sizeof(ScannersFor[0])) throw Exception("Internal error: too many scanners");
   ScannerList.emplace_back(Scanner);
   // Only the scanner itself: a class derived from it may read blanks otherwise.
-  if (!WhitespaceScanner && typeid(*Scanner) == typeid(TSLWhitespaceScanner)) WhitespaceScanner = std::uint64_t{1} << place;
+  if (!WhitespaceScanner && typeid(*Scanner) == typeid(TSLWhitespaceScanner))
+    WhitespaceScanner = std::uint64_t{1} << place;
   for (int c = 0; c < 256; ++c)
     if (Scanner->MayStartWith(static_cast<char>(c))) ScannersFor[c] |= std::uint64_t{1} << place;
 }

@@ -72,7 +72,8 @@ void StoreWord(char* Out, std::uint64_t Word) { std::memcpy(Out, &Word, sizeof W
 void WriteDigits(char* Out, std::uint64_t Value, int Count) {
   std::uint32_t groups[2];  // of eight digits, the last first
   int full = 0;
-  for (; Count > 8; Count -= 8, Value /= kEightDigits) groups[full++] = static_cast<std::uint32_t>(Value % kEightDigits);
+  for (; Count > 8; Count -= 8, Value /= kEightDigits)
+    groups[full++] = static_cast<std::uint32_t>(Value % kEightDigits);
   // The first Count digits are the end of an eight-digit group, shifted to its start.
   StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count)));
   for (Out += Count; full > 0; Out += 8) StoreWord(Out, EightDigits(groups[--full]));
@@ -128,7 +129,8 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
   constexpr int kExponentBias = 1023 + kFractionBits;
   const auto bits = std::bit_cast<std::uint64_t>(Magnitude);
   const int exponent = static_cast<int>(bits >> kFractionBits) - kExponentBias;
-  const std::uint64_t significand = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) | std::uint64_t{1} << kFractionBits;
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) | std::uint64_t{1}
+                                                                                             << kFractionBits;
   const TUInt128 product = static_cast<TUInt128>(significand) * kPowersOfTen[Decimals];
   if (exponent >= 0) return static_cast<std::uint64_t>(product << exponent);
   const int shift = -exponent;

@@ -11,7 +11,15 @@ namespace vt {
 
 // Character classes of SL text. Bytes above 127 belong to none of them.
 namespace sl_chars {
-enum : std::uint8_t { kWhitespace = 1, kNumberStart = 2, kDigit = 4, kHexDigit = 8, kIdFirst = 16, kIdNext = 32, kIdSep = 64 };
+enum : std::uint8_t {
+  kWhitespace = 1,
+  kNumberStart = 2,
+  kDigit = 4,
+  kHexDigit = 8,
+  kIdFirst = 16,
+  kIdNext = 32,
+  kIdSep = 64
+};
 extern const std::array<std::uint8_t, 256> kClass;
 inline bool Is(char Ch, std::uint8_t Class) { return kClass[static_cast<unsigned char>(Ch)] & Class; }
 }  // namespace sl_chars

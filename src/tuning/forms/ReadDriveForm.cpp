@@ -246,7 +246,8 @@ void TReadDriveForm::ShowGrid(const TTableGrid& Grid) {
   RelTblGrid->setRowCount(static_cast<int>(Grid.Rows.size()));
   for (int r = 0; r < RelTblGrid->rowCount(); ++r)
     for (int c = 0; c < 2; ++c)
-      RelTblGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(Grid.Rows[static_cast<std::size_t>(r)][c])));
+      RelTblGrid->setItem(r, c,
+                          new QTableWidgetItem(QString::fromStdString(Grid.Rows[static_cast<std::size_t>(r)][c])));
 }
 
 void TReadDriveForm::DriveReadDrawBtnClick() {

@@ -86,12 +86,14 @@ TNewsContainer::TNewsContainer(QWidget* Parent) : QWidget(Parent) {
   LinePnl = Named(new QFrame(this), "LinePnl");
   LinePnl->setFixedHeight(1);
   LinePnl->setStyleSheet("background-color: black;");
-  for (QWidget* part : std::initializer_list<QWidget*>{NewsImage, TitleLbl, DateLbl, DescriptionRichEdt, LinkLbl, LinePnl})
+  for (QWidget* part :
+       std::initializer_list<QWidget*>{NewsImage, TitleLbl, DateLbl, DescriptionRichEdt, LinkLbl, LinePnl})
     layout->addWidget(part);
 }
 
 void TNewsContainer::SetVisible(bool Value) {
-  for (QWidget* part : std::initializer_list<QWidget*>{NewsImage, TitleLbl, DateLbl, DescriptionRichEdt, LinkLbl, LinePnl})
+  for (QWidget* part :
+       std::initializer_list<QWidget*>{NewsImage, TitleLbl, DateLbl, DescriptionRichEdt, LinkLbl, LinePnl})
     part->setVisible(Value);
   setVisible(Value);
 }
@@ -134,7 +136,8 @@ TNewsFormV2::TNewsFormV2(QWidget* Parent) : QDialog(Parent) {
   social->setAutoFillBackground(true);
   social->setBackgroundRole(QPalette::Highlight);
   auto* socialRow = new QHBoxLayout(social);
-  const auto page = [this, social](const char* Name, const QColor& Colour, const char* Sign, std::string TUpdateHost::*Page) {
+  const auto page = [this, social](const char* Name, const QColor& Colour, const char* Sign,
+                                   std::string TUpdateHost::*Page) {
     auto* button = Named(new QToolButton(social), Name);
     button->setIcon(SocialIcon(Colour, Sign));
     button->setIconSize(QSize(32, 32));
@@ -204,7 +207,8 @@ void TNewsFormV2::showEvent(QShowEvent* Event) {
     tile->TitleLbl->setText(QString::fromStdString(german ? item.FTitleDe : item.FTitleEn));
     tile->DateLbl->setText((german ? "Datum: " : "Date: ") + DateText(item));
     tile->DescriptionRichEdt->clear();
-    tile->DescriptionRichEdt->append(QString::fromStdString(german ? item.FShortDescriptionDe : item.FShortDescriptionEn));
+    tile->DescriptionRichEdt->append(
+        QString::fromStdString(german ? item.FShortDescriptionDe : item.FShortDescriptionEn));
     const QString link = QString::fromStdString(german ? item.FLinkDe : item.FLinkEn).toHtmlEscaped();
     tile->LinkLbl->setText(QString("<a href=\"%1\">%2</a>").arg(link, german ? "Mehr dazu" : "Read more"));
   }

@@ -73,9 +73,12 @@ TOldReleaseWindow::TOldReleaseWindow(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(legend);
   layout->addLayout(buttons);
 
-  connect(RelListView, &QListWidget::itemChanged, this, [this] { Guarded(OldReleasesErrorCode, [this] { CalcStorage(); }); });
-  connect(SelectAllBtn, &QPushButton::clicked, this, [this] { Guarded(OldReleasesListErrorCode, [this] { SetAllChecked(true); }); });
-  connect(UnselAllBtn, &QPushButton::clicked, this, [this] { Guarded(OldReleasesListErrorCode, [this] { SetAllChecked(false); }); });
+  connect(RelListView, &QListWidget::itemChanged, this,
+          [this] { Guarded(OldReleasesErrorCode, [this] { CalcStorage(); }); });
+  connect(SelectAllBtn, &QPushButton::clicked, this,
+          [this] { Guarded(OldReleasesListErrorCode, [this] { SetAllChecked(true); }); });
+  connect(UnselAllBtn, &QPushButton::clicked, this,
+          [this] { Guarded(OldReleasesListErrorCode, [this] { SetAllChecked(false); }); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] {
     Guarded(OldReleasesErrorCode, [this] { SetAllChecked(false); });
     reject();

@@ -108,7 +108,8 @@ TUpdateMotorForm::TUpdateMotorForm(QWidget* Parent) : QDialog(Parent) {
   for (QWidget* w : std::initializer_list<QWidget*>{DownloadBtn, SelAllBtn, DeSelAllBtn}) checkRow->addWidget(w);
   checkRow->addStretch();
   auto* dateRow = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{LastUpdateTextLbl, LastUpdateValueLbl, ResetBtn}) dateRow->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{LastUpdateTextLbl, LastUpdateValueLbl, ResetBtn})
+    dateRow->addWidget(w);
   dateRow->addStretch();
   dateRow->addWidget(OkBtn);
   dateRow->addWidget(CancelBtn);
@@ -407,7 +408,8 @@ void TUpdateMotorForm::UpdateListView() {
 }
 
 void TUpdateMotorForm::SetAllChecked(bool Checked) {
-  for (int i = 0; i < MotListView->count(); ++i) MotListView->item(i)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+  for (int i = 0; i < MotListView->count(); ++i)
+    MotListView->item(i)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
 }
 
 // ---- Ok: the copy ----

@@ -114,8 +114,10 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   FReadAllFlag = false;  // a read-all run never reaches the wait window's end
   SetBlockCyclicRead(true);
   setWindowTitle(LanguageText(u"SaveAllMsg_Title", "How to save variables"));
-  nSave->setText(LanguageText(u"SaveAllMsg_SaveOnlyRead", "Save only the variables, which are read so far, without rereading."));
-  readnotvalid->setText(LanguageText(u"SaveAllMsg_ReadEmptySaveAll", "Read the empty (not read) variables and save all."));
+  nSave->setText(
+      LanguageText(u"SaveAllMsg_SaveOnlyRead", "Save only the variables, which are read so far, without rereading."));
+  readnotvalid->setText(
+      LanguageText(u"SaveAllMsg_ReadEmptySaveAll", "Read the empty (not read) variables and save all."));
   readall->setText(LanguageText(u"SaveAllMsg_ReadAllSaveAll", "(Re)read and save all variables."));
   TDeviceManager* devices = DeviceManager();
   if (Device && Device->DeviceType() == dtOffline && !devices->GetDeviceOnlineExists()) {
@@ -133,11 +135,14 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   FStopReason.clear();
   FUnread.clear();
   if (Ok_Clickt) {
-    const TStatus first = nSave->isChecked() ? STFnSaveUpdate : readnotvalid->isChecked() ? STNotValidUpdate : STReadAllUpdate;
+    const TStatus first = nSave->isChecked()          ? STFnSaveUpdate
+                          : readnotvalid->isChecked() ? STNotValidUpdate
+                                                      : STReadAllUpdate;
     std::vector<TDevice*> drives;
     for (int i = 0; i < devices->GetDeviceCount(); ++i) {
       TDevice* drive = devices->GetDeviceAtIndex(i);
-      if (drive->DeviceType() == dtOnline && drive->Sibling<TVariableService>("VariableService")) drives.push_back(drive);
+      if (drive->DeviceType() == dtOnline && drive->Sibling<TVariableService>("VariableService"))
+        drives.push_back(drive);
     }
     ReceiveDeviceCounter = static_cast<std::int32_t>(drives.size());
     FDrives.assign(drives.begin(), drives.end());

@@ -424,7 +424,8 @@ void TUPIDBrowserForm::AddChildNodeRows(TModelItem* Node) {
     TModelItem* child = Node->GetChild(i);
     QTreeWidgetItem* item = AddRow(child->Caption(), child->ImageIndex());
     item->setData(colName, RowNodeRole, QVariant::fromValue(static_cast<void*>(child)));
-    if (auto* p = child->Data().As<TGenericDirParameter>()) item->setText(colUPID, AnsiToQString(IntToUPIDStr(p->UPID())));
+    if (auto* p = child->Data().As<TGenericDirParameter>())
+      item->setText(colUPID, AnsiToQString(IntToUPIDStr(p->UPID())));
   }
 }
 
@@ -485,7 +486,8 @@ void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) 
   if (MasterUPID <= 0) return;
   const AnsiString text = UPIDsInHex() ? HexUPID(MasterUPID) : std::to_string(MasterUPID);
   const QString shown = TextUPIDListLabel->text();
-  TextUPIDListLabel->setText(shown.isEmpty() ? AnsiToQString(text) : shown + QStringLiteral(", ") + AnsiToQString(text));
+  TextUPIDListLabel->setText(shown.isEmpty() ? AnsiToQString(text)
+                                             : shown + QStringLiteral(", ") + AnsiToQString(text));
 }
 
 void TUPIDBrowserForm::Button1Click() {

@@ -352,7 +352,8 @@ void TVarAppViewForm::Hide() {
   if (FServiceClient->FShowDetails)
     for (int i = 0; i < ColumnCount; ++i) FServiceClient->SetColWidth(i, ListView->columnWidth(i));
   // A log-out frees the service before its view hides; the service's end disconnects our client.
-  TReadMultValue* reader = FServiceClient->GetConnected() && FVariableService ? FVariableService->ReadMultValue() : nullptr;
+  TReadMultValue* reader =
+      FServiceClient->GetConnected() && FVariableService ? FVariableService->ReadMultValue() : nullptr;
   if (reader && reader->GetMultValuesEnabled(FVariableDirItem)) reader->DelCyclicList(FVariableDirItem);
   WorkState = wsReady;
   if (reader) reader->SetIdle();

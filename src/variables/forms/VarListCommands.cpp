@@ -72,7 +72,8 @@ std::string NextAddress(const std::string& Address, int Size) {
   if (dot == std::string::npos) return segment + ":" + advanced(offset);
   const std::string bit = offset.substr(dot + 1, 1);
   offset.resize(dot);
-  if (bit < "F") return segment + ":" + offset + "." + Hex4(std::stoul(bit.empty() ? "0" : bit, nullptr, 16) + 1).substr(3);
+  if (bit < "F")
+    return segment + ":" + offset + "." + Hex4(std::stoul(bit.empty() ? "0" : bit, nullptr, 16) + 1).substr(3);
   return segment + ":" + advanced(offset) + ".0";
 }
 

@@ -149,7 +149,8 @@ void TAboutBoxForm::showEvent(QShowEvent* Event) {
 }
 
 bool TAboutBoxForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::MouseButtonRelease && (Watched == HomeLbl || Watched == Image1 || Watched == VorlixImage))
+  if (Event->type() == QEvent::MouseButtonRelease &&
+      (Watched == HomeLbl || Watched == Image1 || Watched == VorlixImage))
     OpenHomePage();
   return QDialog::eventFilter(Watched, Event);
 }

@@ -263,8 +263,8 @@ const TMenuSpec SubMenus[] = {
 const TMenuSpec TopMenus[] = {
     {"FileMenuItem", "&File", "MenuCap_File",
      {"LoginAct", "acCreateOffline", "ETHScanningAct", "LogoutAct", "-", "AcOpen2", "AcSave2", "-", "SaveWorkSpace",
-      "OpenWorkSpace", "-", "FileOpen", "FileSave", "FilePrint", "-", "AcRunScript", "InstallAndRestore", "-", ">NewMenuItem", "-",
-      "ExitAct"}},
+      "OpenWorkSpace", "-", "FileOpen", "FileSave", "FilePrint", "-", "AcRunScript", "InstallAndRestore", "-",
+      ">NewMenuItem", "-", "ExitAct"}},
     {"SearchMenuItem", "&Search", "MenuCap_Search", {"FindAct", "FindCapAct"}},
     {"Control1", "&Drive", nullptr,
      {"ResetAct", "AcStop", "BlinkDeviceAct", "-", ">Download1", ">Parameter1", "ExportRawDataAct",
@@ -455,7 +455,8 @@ void TTreeAppForm::CreateTreePopup() {
           [this](const QPoint& At) { TreePopup->popup(MainTreeView->viewport()->mapToGlobal(At)); });
   // A double click on the root scans, where a scan can start.
   connect(MainTreeView, &QTreeWidget::itemDoubleClicked, this, [this] {
-    if (MainTreeView->Selected() && MainTreeView->Selected() == MainTreeView->TopNode()) Action("ETHScanningAct")->trigger();
+    if (MainTreeView->Selected() && MainTreeView->Selected() == MainTreeView->TopNode())
+      Action("ETHScanningAct")->trigger();
   });
   MainTreeView->installEventFilter(this);
   // Parameters and variables dragged from the lists; files dropped anywhere on the window.
@@ -684,7 +685,8 @@ void TTreeAppForm::ConnectCommands() {
     if (FEntryManager) SelectPath(FEntryManager->PreviousPath());
   });
   on("ExpandAllAct", [this] {
-    if (QTreeWidgetItem* item = MainTreeView->currentItem()) MainTreeView->expandRecursively(MainTreeView->indexFromItem(item));
+    if (QTreeWidgetItem* item = MainTreeView->currentItem())
+      MainTreeView->expandRecursively(MainTreeView->indexFromItem(item));
   });
   on("CollapseAllAct", [this] {
     if (QTreeWidgetItem* item = MainTreeView->currentItem()) CollapseAll(item);

@@ -238,7 +238,8 @@ void TTreeAppForm::FindExecute(bool ByCaption) {
   TDevice* device = CurrentDevice();
   TSearchParForm* dialog = SearchParForm();
   if (!device || !dialog ||
-      (!device->Sibling<TParameterService>("ParameterService") && !device->Sibling<TVariableService>("VariableService")))
+      (!device->Sibling<TParameterService>("ParameterService") &&
+       !device->Sibling<TVariableService>("VariableService")))
     return;
   (ByCaption ? dialog->CapTypeChk : dialog->UPIDTypeChk)->setChecked(true);
   if (TLookAgain(device).Run([&] { return dialog->exec(); }) != mrOk) return;

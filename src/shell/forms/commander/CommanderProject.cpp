@@ -69,9 +69,10 @@ void TTreeAppForm::AcOpen2Execute() {
   TDevice* device = CurrentDevice();
   auto* module = device ? device->Sibling<TModuleService>("ModuleService") : nullptr;
   if (!module) return;
-  const WideString file = TLookAgain(device, module)
-                               .Run([&] { return MainForm->ExecuteOpenDialog(OpenSaveConfigDir, ImportFilter, ConfigExtension); })
-                               .value_or(WideString());
+  const WideString file =
+      TLookAgain(device, module)
+          .Run([&] { return MainForm->ExecuteOpenDialog(OpenSaveConfigDir, ImportFilter, ConfigExtension); })
+          .value_or(WideString());
   if (file.empty()) return;
   const AnsiString name = WideToAnsi(file);
   module->SetFileName(name);

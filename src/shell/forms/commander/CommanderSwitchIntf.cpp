@@ -222,7 +222,8 @@ void TTreeAppForm::SwitchIntfInstallStep(TMxTask* Task) {
   try {
     StartInstallScript(run.HandOver.SCTFileName, false, SwitchScriptParameters(run.HandOver).get(), {},
                        [weak = std::weak_ptr<TSwitchIntfRun>(FSwitchIntf)](TScriptTaskInterface* Sender) {
-                         if (auto alive = weak.lock(); alive && std::exchange(alive->WaitTaskFinishSwitchInterface, false))
+                         if (auto alive = weak.lock();
+                             alive && std::exchange(alive->WaitTaskFinishSwitchInterface, false))
                            alive->Continue();
                          // The drive logs in again all the same: it is more use online.
                          if (Sender->Result != 0) ShowMessage(AnsiToWide("Switch Interface: " + Sender->GetErrorMsg()));

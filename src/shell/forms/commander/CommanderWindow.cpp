@@ -204,7 +204,8 @@ void TTreeAppForm::BuildLayout() {
   InfoListView->setColumnCount(3);
   InfoListView->setHeaderHidden(true);
   InfoListView->setRootIsDecorated(false);
-  for (const auto& [column, width] : {std::pair{0, 100}, {1, 100}, {2, 700}}) InfoListView->setColumnWidth(column, width);
+  for (const auto& [column, width] : {std::pair{0, 100}, {1, 100}, {2, 700}})
+    InfoListView->setColumnWidth(column, width);
   auto* help = new QVBoxLayout(HelpWindow);
   help->setContentsMargins(0, 0, 0, 0);
   help->setSpacing(0);
@@ -375,7 +376,8 @@ void TTreeAppForm::DeviceCboChange() {
 void TTreeAppForm::DeviceCboDropDown() {
   const QFontMetrics metrics(DeviceCbo->font());
   int widest = 0;
-  for (int i = 0; i < DeviceCbo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(DeviceCbo->itemText(i)));
+  for (int i = 0; i < DeviceCbo->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(DeviceCbo->itemText(i)));
   DeviceCbo->view()->setMinimumWidth(DropDownWidth(widest, DeviceCbo->count(), ScaleResult(), OriginalScale()));
 }
 

@@ -92,7 +92,9 @@ void TMenuList::SetAutoShortcut(bool Value) {
 void TMenuList::Rename() {
   for (int i = 0; i < Count(); ++i) {
     QString prefix;
-    if (FAutoShortcut) prefix = i < ShortcutList.size() ? QStringLiteral("&") + ShortcutList[i] + QStringLiteral(" ") : QStringLiteral("  ");
+    if (FAutoShortcut)
+      prefix =
+          i < ShortcutList.size() ? QStringLiteral("&") + ShortcutList[i] + QStringLiteral(" ") : QStringLiteral("  ");
     FItems[i].Action->setText(prefix + FItems[i].Caption);
   }
 }

@@ -222,10 +222,10 @@ void TCompPar1::showData() {
   int nr = 0;
   for (const auto& [upid, d] : FDifferenceList.Items()) {
     const auto [value1, value2] = ValueCells(d);
-    rows << new QTreeWidgetItem(QStringList{QString::number(++nr), AnsiToQString(ComparedUPIDText(upid, hex)),
-                                            AnsiToQString(d.ParaObject1.Path), AnsiToQString(d.ParaObject1.Name),
-                                            AnsiToQString(value1), AnsiToQString(value2),
-                                            AnsiToQString(d.ParaObject1.RawData), AnsiToQString(d.ParaObject2.RawData)});
+    rows << new QTreeWidgetItem(
+        QStringList{QString::number(++nr), AnsiToQString(ComparedUPIDText(upid, hex)),
+                    AnsiToQString(d.ParaObject1.Path), AnsiToQString(d.ParaObject1.Name), AnsiToQString(value1),
+                    AnsiToQString(value2), AnsiToQString(d.ParaObject1.RawData), AnsiToQString(d.ParaObject2.RawData)});
   }
   DiffListView1->addTopLevelItems(rows);
   LayoutButtons();

@@ -101,7 +101,8 @@ bool AnyChildSelected(const TDummyTree* Node) {
 
 // The ticks of the leaves below Node by the configuration item each stands for.
 void CollectLeaves(const TDummyTree* Node, std::vector<std::pair<int, bool>>& Flags) {
-  if (const auto* leaf = dynamic_cast<const TConfigItemLeaf*>(Node)) Flags.emplace_back(leaf->ItemIndex, leaf->Selected);
+  if (const auto* leaf = dynamic_cast<const TConfigItemLeaf*>(Node))
+    Flags.emplace_back(leaf->ItemIndex, leaf->Selected);
   for (const auto& entry : Node->ChildList) CollectLeaves(entry.second.get(), Flags);
 }
 
@@ -184,7 +185,8 @@ void TOpenprojectconfig::CreateControls() {
   // Nothing to fold: no branch signs.
   OpenTreeView->setRootIsDecorated(false);
   OpenTreeView->setIconSize(QSize(Scaled(StateImageSize), Scaled(StateImageSize)));
-  connect(OpenTreeView, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* Item) { OpenTreeViewMouseDown(Item); });
+  connect(OpenTreeView, &QTreeWidget::itemPressed, this,
+          [this](QTreeWidgetItem* Item) { OpenTreeViewMouseDown(Item); });
   // The tree never collapses.
   connect(OpenTreeView, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* Item) { Item->setExpanded(true); });
 
@@ -208,12 +210,14 @@ void TOpenprojectconfig::CreateControls() {
     image->setPixmap(ArrowImage(help[i].Image));
     image->setGeometry(box(10, 4 + i * 26, ArrowWidth + 4, 24));
     // The last text takes two lines.
-    auto* text = NewCaption(HelpPanel, help[i].Name, help[i].Text, box(70, 4 + i * 26, RowsWidth - 80, i == 3 ? 36 : 24));
+    auto* text =
+        NewCaption(HelpPanel, help[i].Name, help[i].Text, box(70, 4 + i * 26, RowsWidth - 80, i == 3 ? 36 : 24));
     text->setWordWrap(true);
   }
   HelpPanel->hide();
 
-  const auto button = [&](const char* Name, const char* Text, int Left, int Width, void (TOpenprojectconfig::*Click)()) {
+  const auto button = [&](const char* Name, const char* Text, int Left, int Width,
+                          void (TOpenprojectconfig::*Click)()) {
     auto* b = Named(new QPushButton(Text, this), Name);
     b->setGeometry(box(Left, ButtonTop, Width, ButtonHeight));
     connect(b, &QPushButton::clicked, this, [this, Click] { (this->*Click)(); });
@@ -422,7 +426,8 @@ void TOpenprojectconfig::HelpBtnClick() {
   const bool show = HelpPanel->isHidden();
   HelpPanel->setVisible(show);
   HelpPanel->raise();
-  HelpBtn->setText(show ? Caption(u"BtnCap_OpenCfgHideHelp", "Hide Help") : Caption(u"BtnCap_OpenCfgShowHelp", "Show Help"));
+  HelpBtn->setText(show ? Caption(u"BtnCap_OpenCfgHideHelp", "Hide Help")
+                        : Caption(u"BtnCap_OpenCfgShowHelp", "Show Help"));
 }
 
 void TOpenprojectconfig::CancelProjectClick() { reject(); }
@@ -456,7 +461,8 @@ void TOpenprojectconfig::OpenTreeViewMouseDown(QTreeWidgetItem* Item) {
     parent->Selected = check;
   }
   const QIcon checked(StateImage(StateChecked)), unchecked(StateImage(StateUnchecked));
-  for (QTreeWidgetItemIterator it(OpenTreeView); *it; ++it) (*it)->setIcon(0, ProjectNodeOf(*it)->Selected ? checked : unchecked);
+  for (QTreeWidgetItemIterator it(OpenTreeView); *it; ++it)
+    (*it)->setIcon(0, ProjectNodeOf(*it)->Selected ? checked : unchecked);
 }
 
 void TOpenprojectconfig::SaveTreeSelections() {

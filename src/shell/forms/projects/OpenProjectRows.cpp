@@ -241,12 +241,14 @@ bool TOpenConfig::SameType(TDevice* ADevice) const {
 void TOpenConfig::ShowDevice(TDevice* ADevice) {
   ADevice->DevSelected = true;
   const auto* values = ADevice->Sibling<TParameterValues>("ParameterService");
-  DeviceTypeLabel->setText(
-      values && values->ParameterExists(DeviceTypeUPID) ? AnsiToQString(values->GetTextValue(DeviceTypeUPID)) : QString());
+  DeviceTypeLabel->setText(values && values->ParameterExists(DeviceTypeUPID)
+                               ? AnsiToQString(values->GetTextValue(DeviceTypeUPID))
+                               : QString());
   DeviceTypeLabel->setToolTip(DeviceTypeLabel->text());
   const bool same = SameType(ADevice);
   QPalette palette = DeviceTypeLabel->palette();
-  palette.setColor(QPalette::WindowText, same ? ConfigTypeLabel->palette().color(QPalette::WindowText) : OtherTypeColour);
+  palette.setColor(QPalette::WindowText,
+                   same ? ConfigTypeLabel->palette().color(QPalette::WindowText) : OtherTypeColour);
   DeviceTypeLabel->setPalette(palette);
   Blink->setVisible(ADevice->DeviceType() == dtOnline);
   DestComboBox->setToolTip(ToQString(ADevice->DeviceIPv6));

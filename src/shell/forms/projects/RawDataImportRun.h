@@ -1,8 +1,8 @@
 // "Import Raw Data" of a long file between other events: the file is read a block at a
 // time, then checked whole, then its curve blocks are read a slice of lines at a time,
-// while the window "Import Raw Data" shows how far; only then is the whole file taken (as ImportRawDataLines takes it), so that Cancel, a refused
-// block or the drive logged out meanwhile leaves the drive's parameters, curves and
-// command table as they were.
+// while the window "Import Raw Data" shows how far; only then is the whole file taken (as ImportRawDataLines takes it),
+// so that Cancel, a refused block or the drive logged out meanwhile leaves the drive's parameters, curves and command
+// table as they were.
 //
 // Threads: the GUI thread; each slice is one event.
 #pragma once

@@ -61,8 +61,9 @@ void TPWDialogForm::SavePW() {
 void TPWDialogForm::showEvent(QShowEvent* Event) {
   if (Device) {
     const WideString port = Device->GetStrVar(u"PortName");
-    DeviceInfo->setText(port == u"ETH" ? "ETH " + QString::fromStdString(IntToIPStr(static_cast<std::uint32_t>(Device->DeviceIP)))
-                                       : ToQString(port));
+    DeviceInfo->setText(port == u"ETH"
+                            ? "ETH " + QString::fromStdString(IntToIPStr(static_cast<std::uint32_t>(Device->DeviceIP)))
+                            : ToQString(port));
   }
   QDialog::showEvent(Event);
 }

@@ -28,7 +28,8 @@ TConfigLogWindows ManagedLogWindows() {
     });
   };
   windows.Print = [](TConfigLogHandle Handle, const AnsiString& Msg) {
-    if (TLogWindowManager* manager = LogWindowManager()) manager->PrintMessage(static_cast<const TLogWindow*>(Handle), Msg);
+    if (TLogWindowManager* manager = LogWindowManager())
+      manager->PrintMessage(static_cast<const TLogWindow*>(Handle), Msg);
   };
   windows.Hide = [](TConfigLogHandle Handle) {
     if (TLogWindowManager* manager = LogWindowManager()) manager->HideLogWindow(static_cast<const TLogWindow*>(Handle));

@@ -197,7 +197,8 @@ void TMainForm::ScanListResult(int Result) {
       return;
     case elrScanAgain:
       ScanCounter = 0;
-      for (int i = 0; i < ETHLoginForm->GetNumOfLines(); ++i) ETHLoginForm->SetLineVisibility(i, false, QColor(0, 0, 0));
+      for (int i = 0; i < ETHLoginForm->GetNumOfLines(); ++i)
+        ETHLoginForm->SetLineVisibility(i, false, QColor(0, 0, 0));
       MainState = stSendBroadcast;
       ETHLoginForm->show();
       return;
@@ -227,7 +228,8 @@ void TMainForm::LoginScannedDrives(bool OnlyTicked) {
     MainState = stReady;
     return;
   }
-  for (const auto& [key, device] : drives) device->LoginReq = (device->Checked || !OnlyTicked) && device->LoginState == lsReady;
+  for (const auto& [key, device] : drives)
+    device->LoginReq = (device->Checked || !OnlyTicked) && device->LoginState == lsReady;
   NoLoggedETHDevIndex = 0;
   MainState = stETHScanOpenDevice;
 }

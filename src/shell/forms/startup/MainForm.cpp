@@ -472,8 +472,12 @@ void TMainForm::FormCreate() {
   GlobalNoConfigSave = false;
 }
 
-AnsiString TMainForm::GetProductInfoStr(const AnsiString& Name) const { return TextOf(FProductInfo.get(), Name.c_str()); }
-AnsiString TMainForm::GetCompanyInfoStr(const AnsiString& Name) const { return TextOf(FCompanyInfo.get(), Name.c_str()); }
+AnsiString TMainForm::GetProductInfoStr(const AnsiString& Name) const {
+  return TextOf(FProductInfo.get(), Name.c_str());
+}
+AnsiString TMainForm::GetCompanyInfoStr(const AnsiString& Name) const {
+  return TextOf(FCompanyInfo.get(), Name.c_str());
+}
 
 TSLArray* TMainForm::GetInfoSysLangArr() const {
   return ViewInfo ? dynamic_cast<TSLArray*>(ViewInfo->FindObject(u"InfoSystemLanguages")) : nullptr;
@@ -505,7 +509,9 @@ void TMainForm::UpdateInfowindows() {
 
 // ---- Start-up program tasks and scripts ----
 
-void TMainForm::AddProgramTask(TTaskItemEvent Procedure, void* Sender) { FTaskQueue->AddTask(std::move(Procedure), Sender); }
+void TMainForm::AddProgramTask(TTaskItemEvent Procedure, void* Sender) {
+  FTaskQueue->AddTask(std::move(Procedure), Sender);
+}
 
 void TMainForm::CreateStartProgramTasks() {
   AddProgramTask([this](void*) { CreateViewMenuList(); }, nullptr);
@@ -601,7 +607,8 @@ void TMainForm::FirstCommanderSteps() {
     return;
   }
   for (int i = 0; i < languages->GetCount(); ++i)
-    if (auto* name = dynamic_cast<TSLString*>(languages->GetObjAtIndex(i)); name && WideToAnsi(name->StringValue()) == Settings.InfoSysLang)
+    if (auto* name = dynamic_cast<TSLString*>(languages->GetObjAtIndex(i));
+        name && WideToAnsi(name->StringValue()) == Settings.InfoSysLang)
       return;
   TLanguageSelForm* dialog = LanguageSelForm();
   dialog->OnGetInfoSysLangArr = [this] { return GetInfoSysLangArr(); };

@@ -39,7 +39,8 @@ std::optional<std::int32_t> IntegerOf(const QLineEdit* Edit) {
 
 }  // namespace
 
-TOptionWindow::TOptionWindow(TViewSettings& Settings, QWidget* Parent) : QWidget(Parent, Qt::Window), FSettings(Settings) {
+TOptionWindow::TOptionWindow(TViewSettings& Settings, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FSettings(Settings) {
   setObjectName("OptionWindow");
   setMinimumWidth(OptionWindowWidth);
   TitleLbl = Named(new QLabel(this), "TitleLbl");
@@ -152,8 +153,8 @@ void TOptionWindow::MaxBufferSizeEdtExit() {
 }
 
 void TOptionWindow::MultiReadEdtExit() {
-  MultiReadEdt->setText(QString::fromStdString(
-      ClampedNumberText(MultiReadEdt->text().toStdString(), MinMultiReadSize, MaxMultiReadSize, FSettings.MultiReadSize)));
+  MultiReadEdt->setText(QString::fromStdString(ClampedNumberText(MultiReadEdt->text().toStdString(), MinMultiReadSize,
+                                                                 MaxMultiReadSize, FSettings.MultiReadSize)));
 }
 
 void TOptionWindow::CloseAndSaveBtnClick() {

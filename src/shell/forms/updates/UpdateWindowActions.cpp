@@ -58,7 +58,8 @@ void ShowOlderReleases() {
 
 }  // namespace
 
-void WireUpdateWindowActions(QWidget* Commander, const TWireAction& On, const std::function<void()>& CheckUpdateOption) {
+void WireUpdateWindowActions(QWidget* Commander, const TWireAction& On,
+                             const std::function<void()>& CheckUpdateOption) {
   On("CheckMotorUpdateAct", [] { UserCheckServerForMotorUpdates(); });
   On("UpdateOldReleasesAct", [] { ShowOlderReleases(); });
   On("LocalOpt", [Commander, CheckUpdateOption] {
