@@ -248,6 +248,10 @@ void TTalkService::WorkStep(TMxTask* Sender) {
       return Request(Sender, wsWaitForReleaseInfo, &TTalkService::SendReleaseInfo);
     case wsWaitForReleaseInfo:
       if (Waiting(Sender) || !Succeeded()) return;
+      return AskUser(Sender);
+    case wsAskUser:
+      return WaitForSignal(Sender);
+    case wsCheckUser:
       return CheckUser();
     case wsReadPassword:
       return Request(Sender, wsWaitForPassword, &TTalkService::SendPassword);
@@ -299,8 +303,24 @@ void TTalkService::LoginWithFixedData() {
   Online(dsStarted, wsReady);
 }
 
+// The workspace's login window may ask for the user: once this step has ended, the job
+// waiting meanwhile, as a window inside it would hold every other task, a log-out too. A
+// log-out that came first has taken the job elsewhere.
+void TTalkService::AskUser(TMxTask* Sender) {
+  WorkState = wsAskUser;
+  WaitForSignal(Sender);
+  const auto ask = [this] {
+    if (WorkState == wsAskUser) AskWorkspaceLogin(*FOwner);
+    return true;
+  };
+  AskOutsideStep(this, ask, [this](bool) {
+    if (WorkState != wsAskUser) return;
+    WorkState = wsCheckUser;
+    WorkSignal.SetReady(true);
+  });
+}
+
 void TTalkService::CheckUser() {
-  AskWorkspaceLogin(*FOwner);
   const AnsiString user = UpperCaseAnsi(UserName());
   if (UpperCaseAnsi(FOwner->ProfileName()) == ServiceOnlyProfile && user != "DEVELOPER" && user != "SERVICE") {
     WorkErrMsg = WrongUserName;

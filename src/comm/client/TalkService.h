@@ -52,6 +52,8 @@ class TTalkService : public TDeviceService, public TTalkServiceInterface, public
     wsLogout,
     wsWaitForLogout,
     wsWaitForCloseOffline,
+    wsAskUser,    // the workspace's login window asks, outside the job
+    wsCheckUser,  // once it has had its say
   };
 
   // Needs the main scheduler (its tasks) and the message dispatcher (its queue).
@@ -131,6 +133,7 @@ class TTalkService : public TDeviceService, public TTalkServiceInterface, public
   // False, and the error state, for any outcome but success.
   bool Succeeded();
   void LoginWithFixedData();
+  void AskUser(TMxTask* Sender);
   void CheckUser();
   void PasswordChecked();
   void Logout(TMxTask* Sender);

@@ -18,6 +18,7 @@
 #include "ShownWindows.h"
 #include "devices/forms/LoginMessageForm.h"
 #include "parameters/forms/MissingUPIDForm.h"
+#include "shell/forms/projects/WorkspaceLoginForm.h"
 #include "platform/OpenDocument.h"
 #include "sl/values/Arrays.h"
 #include "sl/storage/StorageManager.h"
@@ -247,6 +248,20 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
   });
 }
 
+// "Open Workspace" of a workspace whose one drive, Second, brings no user: the workspace's
+// login window asks for one from inside the drive's login once the open has left "Use same
+// User/Pass for all drives" unticked (it ticks it: unticked after it, as by a user).
+std::function<bool(const char*)> WorkspaceOf(const drivesim::TDriveSim& Second, const fs::path& File) {
+  return [&Second, File](const char* Device) {
+    if (!Trigger("OpenWorkSpace", Device)) return false;
+    std::ofstream(File) << "[D /Info [D /Type 'Vorlix Workspace' /Version 1 ] /Devices [A [D /PortName 'ETH' "
+                        << "/IPAddress 2130706433 /DevMACID 0 /UDPPort " << Second.Udp4Ports().at(0)
+                        << " /UserName '' /Password '' ] ] ]\r\n";
+    QTimer::singleShot(0, [] { MainForm->WorkspaceLoginWindow()->UseforallChBox->setChecked(false); });
+    return true;
+  };
+}
+
 // The missing UPID's window with "Ignore all" ticked, as a user does for a firmware that
 // lacks it: the lists of both memories would ask for it again.
 QDialog* MissingUPIDIgnoringAll() {
@@ -279,6 +294,8 @@ TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
     drivesim::TDriveSim unknown({"--udp4", "--node=5,3,140,VXNONE_VX2_V1S0_0"});
     drivesim::TDriveSim lacking({"--udp4", "--no-parameter=4132"});
     drivesim::TDriveSim listsLacking({"--udp4", "--command-set=3", "--no-parameter=4132"});
+    drivesim::TDriveSim workspaceDrive({"--udp4"});
+    const TempFolder workspace;
     // The dialog's check for a compatible version finds no update server.
     const std::vector<std::string> noServer{"The update server could not be reached",
                                             "The list of older releases could not be fetched"};
@@ -318,6 +335,14 @@ TEST(ModalStepsProgram, TheLoginsStepsHoldNoLogOut) {
          .Open = LoginOf(listsLacking),
          .Step = MissingUPIDIgnoringAll,
          .Use = EndTheSecondDrive},
+        // OK gives the drive USER without its password.
+        {.Name = "Open Workspace: the drive's login",
+         .Open = WorkspaceOf(workspaceDrive, workspace.Path() / "drive.vws"),
+         .Step = [&workspace]() -> QDialog* {
+           return ChooseFile(workspace.Path() / "drive.vws") ? nullptr : ShownModal<TPWDialogForm>();
+         },
+         .Use = EndTheSecondDrive,
+         .Allowed = {"Wrong password!"}},
         // The compatible version's release matrix cannot be fetched without an update server.
         {.Name = "Login: the compatible version's matrix problem",
          .Open = LoginOf(unknown),
