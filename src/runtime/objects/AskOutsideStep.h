@@ -30,18 +30,9 @@ void AskOutsideStep(TService* Service, TAsk Ask, TThen Then) {
   OutsideThisStep(std::move(asked));
 }
 
-// Shows Text in a box that only tells, as AskOutsideStep asks: nothing of the job waits for it.
-template <class TService>
-void TellOutsideStep(TService* Service, std::u16string Text) {
-  const auto tell = [Text = std::move(Text)] {
-    ShowMessage(Text);
-    return true;
-  };
-  AskOutsideStep(Service, tell, [](bool) {});
-}
-
-// Shows Texts in turn, each once the box before it was closed, as TellOutsideStep does:
-// none once the service went, nor stacked on one another.
+// Shows Texts in boxes that only tell, as AskOutsideStep asks, each once the box before it
+// was closed: none once the service went, nor stacked on one another; nothing of the job
+// waits for them.
 template <class TService>
 void TellOutsideStep(TService* Service, std::vector<std::u16string> Texts) {
   if (Texts.empty()) return;
@@ -52,6 +43,12 @@ void TellOutsideStep(TService* Service, std::vector<std::u16string> Texts) {
     return true;
   };
   AskOutsideStep(Service, tell, [Service, Rest = std::move(Texts)](bool) { TellOutsideStep(Service, Rest); });
+}
+
+// Shows Text so.
+template <class TService>
+void TellOutsideStep(TService* Service, std::u16string Text) {
+  TellOutsideStep(Service, std::vector<std::u16string>{std::move(Text)});
 }
 
 }  // namespace vt

@@ -99,8 +99,8 @@ TMxQtBridge::~TMxQtBridge() {
   if (GMainBridge == this) GMainBridge = nullptr;
   if (FFiresTimers) HandBackTimers();
   if (GStepAfterTimers == this) GStepAfterTimers = nullptr;
-  // The event still posted goes with the bridge.
-  if (FPosted) --GStepsPosted;
+  // The events still on their way go with the bridge.
+  GStepsPosted -= FOnTheirWay;
 }
 
 void TMxQtBridge::Post() {
@@ -109,6 +109,7 @@ void TMxQtBridge::Post() {
   // handles an event posted during its delivery pass only in the next pass, after the
   // window system's events.
   if (FPosted.exchange(true)) return;
+  ++FOnTheirWay;
   ++GStepsPosted;
   if (GFiringTimers) {
     GStepAfterTimers = this;
@@ -133,6 +134,7 @@ bool TMxQtBridge::event(QEvent* Event) {
 
 void TMxQtBridge::Step() {
   FPosted = false;
+  --FOnTheirWay;
   --GStepsPosted;
   if (MainFormExitRequest) {
     FScheduler->SetOnWake({});

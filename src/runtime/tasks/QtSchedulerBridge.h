@@ -53,6 +53,9 @@ class TMxQtBridge : public QObject {
   TMxScheduler* const FScheduler;
   const bool FFiresTimers;  // a bridge of the main scheduler on the application's thread
   std::atomic<bool> FPosted{false};
+  // Step events posted and not yet delivered, a step after the timers included: a repost
+  // puts a second one on its way.
+  std::atomic<int> FOnTheirWay{0};
   static inline std::atomic<int> GStepsPosted{0};
 };
 

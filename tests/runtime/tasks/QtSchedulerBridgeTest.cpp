@@ -132,28 +132,35 @@ TEST_F(QtBridge, ReadyStepsRunTogetherUpToTheBoundAndAPostedEventStillComes) {
 }
 
 // A task that a step makes ready, as a service's request wakes the service, runs in the
-// same pass: an event for it would wake the idle loop once more.
+// same pass: an event for it would wake the idle loop once more. A stalled machine can end a
+// pass at its time budget before the taker's step, so a few hand-overs are tried: with an
+// event for every wake, none is taken over in the pass that handed over.
 TEST_F(QtBridge, ATaskThatAStepMakesReadyRunsWithoutAnotherEvent) {
-  TLoop loop;
-  TMxSignal handed;
-  int eventsAtHandOver = -1, eventsAtTakeOver = -1;
-  TMxTask taker("Taker"), giver("Giver");
-  taker.OnExecute = [&](TMxTask* t) {
-    if (eventsAtHandOver < 0) return t->WaitFor(&handed, MxNoTimeout);
-    eventsAtTakeOver = Counter.Count;
-    t->Terminate();
-    loop.Done();
+  const auto eventsBetween = [this] {
+    TLoop loop;
+    TMxSignal handed;
+    int eventsAtHandOver = -1, eventsAtTakeOver = -1;
+    TMxTask taker("Taker"), giver("Giver");
+    taker.OnExecute = [&](TMxTask* t) {
+      if (eventsAtHandOver < 0) return t->WaitFor(&handed, MxNoTimeout);
+      eventsAtTakeOver = Counter.Count;
+      t->Terminate();
+      loop.Done();
+    };
+    giver.OnExecute = [&](TMxTask* t) {
+      // Both wait now, so the hand-over is the wake of an idle scheduler.
+      t->Sleep(MxNoTimeout);
+      eventsAtHandOver = Counter.Count;
+      handed.SetReady(true);
+    };
+    taker.Start();
+    giver.Start();
+    EXPECT_TRUE(loop.Run());
+    return eventsAtTakeOver - eventsAtHandOver;
   };
-  giver.OnExecute = [&](TMxTask* t) {
-    // Both wait now, so the hand-over is the wake of an idle scheduler.
-    t->Sleep(MxNoTimeout);
-    eventsAtHandOver = Counter.Count;
-    handed.SetReady(true);
-  };
-  taker.Start();
-  giver.Start();
-  ASSERT_TRUE(loop.Run());
-  EXPECT_EQ(eventsAtTakeOver, eventsAtHandOver);
+  int fewest = eventsBetween();
+  for (int round = 1; round < 5 && fewest > 0; ++round) fewest = std::min(fewest, eventsBetween());
+  EXPECT_EQ(fewest, 0);
 }
 
 // The idle checks wait for the last step of a run of steps that follow each other, but
