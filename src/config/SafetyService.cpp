@@ -660,7 +660,8 @@ void TSafetyService::StepFailed(const AnsiString& Failure) {
 
 void TSafetyService::Refused(const AnsiString& Text) {
   FWorkState = wsReady;
-  Message(Text);
+  // A request lost to the drive's log-out is no refusal worth a box.
+  if (!DeviceGoing()) Message(Text);
   Wake();
 }
 

@@ -327,29 +327,37 @@ void LogInToTheModule() {
   });
 }
 
-// The safety view once a validation has read the module's report, its tab shown: the
-// firmware stopped first (no question), logged in, each group verified, the report read.
+// The module logged in for a validation, the firmware stopped first (no question); true
+// once it is.
+bool LoggedInForValidation(const char* Device, TSafetyViewForm& Form) {
+  if (Running(Device)) {
+    StartedService<TStatusService>(Device, "StatusService")->StopDevice();
+    return false;
+  }
+  if (StartedService<TSafetyService>(Device, "SafetyService")->ReadyForVerification()) return true;
+  LogInToTheModule();
+  Form.StartValidation->trigger();
+  return false;
+}
+
+// The safety view once each group is verified, the module's report not read yet.
+TSafetyViewForm* GroupsVerified(const char* Device) {
+  TSafetyViewForm* form = SafetyView(Device);
+  if (!form || !LoggedInForValidation(Device, *form)) return nullptr;
+  if (form->RequestASCIIReportAct->isEnabled()) return form;
+  if (form->VerifyParametersAct->isEnabled()) form->VerifyParametersAct->trigger();
+  return nullptr;
+}
+
+// The safety view once a validation has read the module's report, its tab shown.
 TSafetyViewForm* ReportRead(const char* Device) {
   TSafetyViewForm* form = SafetyView(Device);
-  if (!form) return nullptr;
-  if (form->ValidateAct->isEnabled()) {
+  if (form && form->ValidateAct->isEnabled()) {
     form->GroupPageCtrl->setCurrentIndex(form->GroupPageCtrl->count() - 1);
     form->UpdateActions();
     return form;
   }
-  if (Running(Device)) {
-    StartedService<TStatusService>(Device, "StatusService")->StopDevice();
-    return nullptr;
-  }
-  for (QAction* step : {form->RequestASCIIReportAct, form->VerifyParametersAct})
-    if (step->isEnabled()) {
-      step->trigger();
-      return nullptr;
-    }
-  if (!StartedService<TSafetyService>(Device, "SafetyService")->ReadyForVerification()) {
-    LogInToTheModule();
-    form->StartValidation->trigger();
-  }
+  if ((form = GroupsVerified(Device))) form->RequestASCIIReportAct->trigger();
   return nullptr;
 }
 
@@ -455,6 +463,39 @@ TEST(ModalStepsServices, TheStatusServiceTellsOfNoFirmwareOutsideItsJob) {
                              .Step = NoDialog,
                              .Boxes = {"There is no executable firmware on the drive!"}}},
                            {"--no-program", "--status-word=0x8000"});
+  });
+}
+
+// The module's report asked for once each group is verified, the drive's Fault (drivesim's option) set
+// on the module's next answers.
+std::function<bool(const char*)> ReportWith(std::string Fault) {
+  return [Fault](const char* Device) {
+    TSafetyViewForm* form = GroupsVerified(Device);
+    if (!form) return false;
+    TModalStepSweep::TheDrive()->Set(Fault);
+    Later(form->RequestASCIIReportAct);
+    return true;
+  };
+}
+
+// The boxes of the module's faults, which its job tells on its way.
+TEST(ModalStepsServices, TheSafetyModulesFaults) {
+  ExpectChildPasses([] {
+    const auto noFault = [] { TModalStepSweep::TheDrive()->Set("safety-fail=-1 safety-bad-check-next=0"); };
+    return SweepModalSteps(
+        {
+            {.Name = "Safety Module: the report's check sum wrong",
+             .Open = ReportWith("safety-bad-check-next=1"),
+             .Step = NoDialog,
+             .Use = noFault,
+             .Boxes = {"Wrong check sum!"}},
+            {.Name = "Safety Module: the report refused",
+             .Open = ReportWith("safety-fail=1"),
+             .Step = NoDialog,
+             .Use = noFault,
+             .Boxes = {"Read ASCII Report failed"}},
+        },
+        {"--command-set=3", "--protocol=0x90"});
   });
 }
 
