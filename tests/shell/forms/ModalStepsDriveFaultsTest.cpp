@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -19,6 +20,8 @@
 #include "runtime/forms/ImportLogDialog.h"
 #include "shell/forms/devices/CompareParametersForm.h"
 #include "shell/forms/devices/TimeoutSettingsForm.h"
+#include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/RelFrictWizardForm.h"
 #include "update/forms/ImportWarningsForm.h"
 
 using namespace vt;
@@ -96,10 +99,11 @@ TEST(ModalStepsDriveFaults, TheLoginsBoxesHoldNoLogOut) {
   });
 }
 
-// Clicks the button once it is shown, once in each run (a window may outlive the run).
+// Clicks the button once it is shown and enabled, once in each run (a window may outlive
+// the run).
 void ClickOnce(QAbstractButton* Button) {
   const auto run = reinterpret_cast<quintptr>(ThisRun());
-  if (!Button->isVisible() || Button->property("SweepClicked").value<quintptr>() == run) return;
+  if (!Button->isVisible() || !Button->isEnabled() || Button->property("SweepClicked").value<quintptr>() == run) return;
   Button->setProperty("SweepClicked", QVariant::fromValue(run));
   Later(Button);
 }
@@ -155,6 +159,68 @@ TEST(ModalStepsDriveFaults, TheDeviceWindows) {
                                      UnknownParameters),
          .Step = WarningsSaved},
     });
+  });
+}
+
+// ---- The friction wizard ----
+
+// The friction wizard shown on the drive at the page that writes its settings, Edit
+// changing them on the way; none until then.
+TRelFrictWizardForm* WizardAtTheWrite(const char* Device, std::function<void(TRelFrictWizardForm&)> Edit = nullptr) {
+  TRelFrictWizardForm& wizard = RelFrictWizardForm();
+  if (!wizard.isVisible()) {
+    Trigger("RelFrictAct", Device);
+    return nullptr;
+  }
+  if (wizard.PageControl->currentIndex() == 0) {
+    wizard.NextBtn->click();
+    if (Edit) Edit(wizard);
+    for (int i = 0; i < 4; ++i) wizard.NextBtn->click();
+  }
+  return wizard.StopFWBtn->isVisible() ? &wizard : nullptr;
+}
+
+// The measurement move started on the written settings, the drive's read of the move's
+// control word refused: the wizard's task tells so.
+bool MoveRefused(const char* Device) {
+  TRelFrictWizardForm* wizard = WizardAtTheWrite(Device);
+  if (!wizard) return false;
+  if (wizard->MoveBtn->isEnabled()) {
+    TModalStepSweep::TheDrive()->Set("fail-reads=7500:1");
+    Later(wizard->MoveBtn);
+    return true;
+  }
+  for (QPushButton* button : {wizard->StopFWBtn, wizard->StartFwBtn}) ClickOnce(button);
+  return false;
+}
+
+void CancelTheWizard() {
+  TModalStepSweep::TheDrive()->Set("fail-reads=7500:0");
+  if (RelFrictWizardForm().isVisible()) RelFrictWizardForm().CancelBtn->click();
+}
+
+TEST(ModalStepsDriveFaults, TheFrictionWizardsFailures) {
+  ExpectChildPasses([] {
+    return SweepModalSteps(
+        {
+            {.Name = "Friction wizard: a setting refused",
+             .Open =
+                 [](const char* Device) {
+                   TRelFrictWizardForm* wizard = WizardAtTheWrite(
+                       Device, [](TRelFrictWizardForm& Wizard) { Wizard.MaxVelEdt->setText("fast"); });
+                   return wizard && LaterWhenEnabled(wizard->StopFWBtn);
+                 },
+             .Step = NoDialog,
+             .Use = CancelTheWizard,
+             .Boxes = {"fast"}},
+            {.Name = "Friction wizard: the move's variable refused",
+             .Open = MoveRefused,
+             .Step = NoDialog,
+             .Use = CancelTheWizard,
+             .Boxes = {"The drive did not take or answer variable 7500"}},
+        },
+        // A drive that offers the correction tables.
+        {"--command-set=3", "--parameter=0x186D,2,0x0F,1"});
   });
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -400,15 +401,21 @@ TEST(ModalStepsViews, Parameters) {
 
 // ---- Tuning ----
 
-// The motor memory window on the drive with its info and configuration blocks and its
-// table read.
-TMotorReadForm* MotorMemoryRead(const char* Device) {
+// The motor memory window shown on the drive, once idle.
+TMotorReadForm* MotorMemoryIdle(const char* Device) {
   TMotorReadForm& form = MotorReadForm();
   if (!form.isVisible()) {
     Trigger("ReadMotorAct", Device);
     return nullptr;
   }
-  if (form.ReadMotorState() != TMotorReadForm::stIdle || !form.InfoDataBlBtn->isEnabled()) return nullptr;
+  return form.ReadMotorState() == TMotorReadForm::stIdle && form.InfoDataBlBtn->isEnabled() ? &form : nullptr;
+}
+
+// The motor memory window on the drive with its info and configuration blocks and its
+// table read.
+TMotorReadForm* MotorMemoryRead(const char* Device) {
+  if (!MotorMemoryIdle(Device)) return nullptr;
+  TMotorReadForm& form = MotorReadForm();
   if (!form.InfoBlockGrid->item(31, 0)) {
     form.InfoDataBlBtn->click();
     return nullptr;
@@ -432,6 +439,29 @@ std::function<bool(const char*)> MotorMemoryCommand(QPushButton* TMotorReadForm:
   };
 }
 
+// The motor's first info entry, read at this address, refused by the drive: the window's
+// task tells so.
+bool InfoReadRefused(const char* Device) {
+  TMotorReadForm* form = MotorMemoryIdle(Device);
+  if (!form) return false;
+  TModalStepSweep::TheDrive()->Set("fail-blocks=0xA600E000:1");
+  Later(form->InfoDataBlBtn);
+  return true;
+}
+
+// The write-back, the drive answering late, and the window closed while it writes: the
+// box that it stopped is the step.
+std::function<QDialog*()> ClosedWhileWriting() {
+  return []() -> QDialog* {
+    TMotorReadForm& form = MotorReadForm();
+    if (form.isVisible() && form.ReadMotorState() != TMotorReadForm::stIdle && form.ProgBar->value() > 0) {
+      DriveLate(false);
+      Later(form.CloseMotorReadBtn);
+    }
+    return nullptr;
+  };
+}
+
 TEST(ModalStepsViews, Tuning) {
   ExpectChildPasses([] {
     return SweepModalSteps({
@@ -439,6 +469,20 @@ TEST(ModalStepsViews, Tuning) {
         {.Name = "Motor memory: import blocks", .Open = MotorMemoryCommand(&TMotorReadForm::ImportDataBlockBtn)},
         {.Name = "Motor memory: save table", .Open = MotorMemoryCommand(&TMotorReadForm::SaveTableBtn)},
         {.Name = "Motor memory: write back", .Open = MotorMemoryCommand(&TMotorReadForm::WriteDataBlockBtn)},
+        {.Name = "Motor memory: a read refused",
+         .Open = InfoReadRefused,
+         .Step = NoDialog,
+         .Boxes = {"A read command was not correct"}},
+        {.Name = "Motor memory: the write-back stopped",
+         .Open =
+             [](const char* Device) {
+               if (!MotorMemoryCommand(&TMotorReadForm::WriteDataBlockBtn)(Device)) return false;
+               DriveLate(true);
+               return true;
+             },
+         .Step = ClosedWhileWriting(),
+         .Through = {"Are you sure, that you will download the parameters to the motor"},
+         .Boxes = {"The write-back was stopped."}},
     }, {"--running=0", "--motor-memory=" + std::string(VT_SOURCE_DATA) + "/MotorMemory/SampleMotor.txt"});
   });
 }
