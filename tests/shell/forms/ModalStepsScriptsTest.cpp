@@ -88,6 +88,15 @@ TEST(ModalStepsScripts, NothingReachesTheDriveThatWentWhileAScriptsStepWasOpen) 
          .Open = ScriptStep("/p PrintService def p.CreateDoc [B p.BeginPrint 'x' p.AddText p.FinishPrint] if"),
          .Remove = EndEveryScript,
          .Use = AbortEveryScript},
+        // The box is shown once the script's step has ended: the script goes on meanwhile.
+        {.Name = "InstallRelease of an unsupported ROS",
+         .Open = ScriptStep("/d Device def 'BOX2' d.AssignDevice 'ROS_11A1' InstallRelease pop 500 wait "
+                            "d.GetServiceCount pop"),
+         .Remove = EndEveryScript,
+         .Step = NoDialog,
+         .Use = AbortEveryScript,
+         .Allowed = {"Device not assigned"},
+         .Boxes = {"Vorlix-Talk does not support this version"}},
         {.Name = "Script task manager, Abort", .Open = [](const char*) { return AbortFromTheTaskManager(); },
          .Use = AbortEveryScript},
     });
