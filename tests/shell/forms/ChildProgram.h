@@ -273,19 +273,26 @@ inline std::vector<std::string> Screenshot(QWidget* Window, const char* Name) {
 // The password the program knows for DEVELOPER (it keeps only its digest).
 constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 
+// The login dialog's fields as a user fills them: Ethernet, IPv4 Address on Port, the user
+// and the password.
+inline void FillLoginFields(TDeviceLoginDialog& Dialog, std::uint16_t Port, const char* User, const char* Password,
+                            std::uint32_t Address) {
+  Dialog.findChild<QRadioButton*>("ETHRadio")->setChecked(true);
+  Dialog.findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
+  Dialog.findChild<TIP4Edit*>("IP4Edit")->SetIPValue(Address);
+  Dialog.findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
+  Dialog.findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
+  Dialog.findChild<QLineEdit*>("UserEdt")->setText(User);
+  Dialog.findChild<QLineEdit*>("PasswordEdt")->setText(Password);
+}
+
 // The login dialog as a user fills it: Ethernet, IPv4 127.0.0.1 (or Address) on Port, GUEST or
-// another user; false while it is not shown.
+// another user, then OK; false while it is not shown.
 inline bool FillLoginDialog(TMainForm& Form, std::uint16_t Port, const char* User = "GUEST", const char* Password = "",
                             std::uint32_t Address = 0x7F000001) {
   TDeviceLoginDialog* dialog = Form.LoginDialog();
   if (!dialog->isVisible()) return false;
-  dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
-  dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
-  dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(Address);
-  dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
-  dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
-  dialog->findChild<QLineEdit*>("UserEdt")->setText(User);
-  dialog->findChild<QLineEdit*>("PasswordEdt")->setText(Password);
+  FillLoginFields(*dialog, Port, User, Password, Address);
   dialog->findChild<QPushButton*>("OKBtn")->click();
   return true;
 }

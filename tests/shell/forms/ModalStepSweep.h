@@ -188,14 +188,16 @@ inline bool LogOutNow(const char* Device) {
 // A login of a second drive, as a user makes it through the commander: the login dialog,
 // filled once shown. The logged-in drive goes while the login's question is open: the
 // question, asked from inside the login's job, must not hold that log-out.
-inline std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second) {
-  return [&Second](const char* Device) {
+// User and Password: as the user types them.
+inline std::function<bool(const char*)> LoginOf(const drivesim::TDriveSim& Second, const char* User = "DEVELOPER",
+                                                const char* Password = DeveloperPassword) {
+  return [&Second, User, Password](const char* Device) {
     if (!Trigger("LoginAct", Device)) return false;
     auto* fill = new QTimer(ThisRun());
     // Once this login's dialog has closed, filled or not, a later login is not this one's.
     QObject::connect(MainForm->LoginDialog(), &QDialog::finished, fill, &QObject::deleteLater);
-    QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0)] {
-      if (FillLoginDialog(*MainForm, port, "DEVELOPER", DeveloperPassword)) fill->deleteLater();
+    QObject::connect(fill, &QTimer::timeout, [fill, port = Second.Udp4Ports().at(0), User, Password] {
+      if (FillLoginDialog(*MainForm, port, User, Password)) fill->deleteLater();
     });
     fill->start(20);
     return true;
@@ -261,8 +263,11 @@ class TModalStepSweep {
   static constexpr const char* Drive = "BOX2";  // the name the program gives the UDP login
 
   // DriveOptions: drivesim's options for the drive logged in (a safety module, a protocol).
-  explicit TModalStepSweep(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {})
-      : FCases(std::move(Cases)), FSerial({DrivePty(FDir), "--user-password="}), FUdp(Udp4(std::move(DriveOptions))),
+  // Staged changes the program folder before the program starts (its own program settings).
+  explicit TModalStepSweep(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {},
+                           const std::function<void(const fs::path& Dir)>& Staged = nullptr)
+      : FCases(std::move(Cases)), FProgram(StagedProgram(FDir.Path(), Staged)),
+        FSerial({DrivePty(FDir), "--user-password="}), FUdp(Udp4(std::move(DriveOptions))),
         FRun(FHome, FDir, FProgram) {
     SetShowMessageHandler([this](const std::u16string& Text) { Shown(WideToUtf8(Text)); });
     TheDrive() = &FUdp;
@@ -294,6 +299,12 @@ class TModalStepSweep {
   }
 
  private:
+  static fs::path StagedProgram(const fs::path& Dir, const std::function<void(const fs::path&)>& Staged) {
+    fs::path program = ProgramFolder(Dir);
+    if (Staged) Staged(Dir);
+    return program;
+  }
+
   static std::vector<std::string> Udp4(std::vector<std::string> Options) {
     Options.insert(Options.begin(), "--udp4");
     return Options;
@@ -527,7 +538,7 @@ class TModalStepSweep {
 
   std::vector<TModalStepCase> FCases;
   TempFolder FHome, FDir;
-  const fs::path FProgram = ProgramFolder(FDir.Path());
+  const fs::path FProgram;
   drivesim::TDriveSim FSerial, FUdp;
   TChildProgram FRun;
   int FCase = 0;
@@ -547,8 +558,9 @@ class TModalStepSweep {
 inline void DriveLate(bool Late) { TModalStepSweep::TheDrive()->Set(Late ? "delay=20" : "delay=0"); }
 
 // Runs the cases in a child program; the test passes when every run held.
-inline int SweepModalSteps(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {}) {
-  TModalStepSweep sweep(std::move(Cases), std::move(DriveOptions));
+inline int SweepModalSteps(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {},
+                           const std::function<void(const fs::path& Dir)>& Staged = nullptr) {
+  TModalStepSweep sweep(std::move(Cases), std::move(DriveOptions), Staged);
   sweep.Run();
 }
 

@@ -5,7 +5,6 @@
 // downloads its setup with progress, "Show News" shows the news with their pictures.
 // Screenshots go to the build's screenshots folder.
 #include <QAction>
-#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,7 +13,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
-#include "PackageServer.h"
+#include "UpdateSite.h"
 #include "platform/Dialogs.h"
 #include "shell/forms/updates/UpdateWindowsSetup.h"
 #include "update/forms/NewsForm.h"
@@ -24,44 +23,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// The staged program folder with its own program settings: those of the data folder with
-// the update server's section, packed as the build packs them.
-void UseUpdateServer(const fs::path& Dir, const std::string& URL, const std::string& CAFile) {
-  const TempFolder source, packed;
-  fs::create_directories(source.Path() / "Archives");
-  fs::copy(fs::path(VT_SOURCE_DATA) / "Archives/Config", source.Path() / "Archives/Config");
-  const fs::path ini = source.Path() / "Archives/Config/Quorvel.ini";
-  std::ifstream in(ini, std::ios::binary);
-  std::string settings(std::istreambuf_iterator<char>(in), {});
-  settings.insert(settings.rfind(']'), " /UPDATE [D /ServerURL '" + URL + "' /CAFile '" + CAFile + "' ]\n");
-  WriteFile(ini, settings);
-  RunCommand(std::string(VT_DATASTAGE) + " '" + source.Path().string() + "' '" + packed.Path().string() + "'");
-  const fs::path archives = fs::read_symlink(Dir / "Archives");
-  fs::remove(Dir / "Archives");
-  fs::create_directories(Dir / "Archives");
-  for (const auto& entry : fs::directory_iterator(archives))
-    if (entry.path().filename() != "Config.sla")
-      fs::create_symlink(entry.path(), Dir / "Archives" / entry.path().filename());
-  fs::copy_file(packed.Path() / "Archives/Config.sla", Dir / "Archives/Config.sla");
-}
-
-void WriteSite(const fs::path& Site, const TPackageServer& Server, const std::string& Setup) {
-  WriteFile(Site / "vorlixtalk7releaseinfo.txt",
-            "#VERSION\r\n99\r\n#SUBVERSION\r\n0\r\n#BUILDDATE\r\n20990101\r\n#PROGRAMNAME\r\nVorlix-Talk 99\r\n"
-            "#DOWNLOADLINK\r\n" + Server.URL("") + "\r\n#DOWNLOADFILE\r\nVorlixTalkSetup.run\r\n"
-            "#BEGINOFRELEASEINFO\r\nA faster oscilloscope\r\n#ENDOFRELEASEINFO\r\n");
-  WriteFile(Site / "VorlixTalkSetup.run", Setup);
-  WriteFile(Site / "newsinfofile_utf8.txt",
-            "#LastNews:3\r\n#AllNewsLinkEn:https://news.invalid/all\r\n#AllNewsLinkDe:https://news.invalid/alle\r\n"
-            "#TitleEn:New linear motors\r\n#TitleDe:Neue Linearmotoren\r\n#Day:3\r\n#Month:4\r\n#Year:2026\r\n"
-            "#ShortDescriptionEn:Longer strokes.\r\n#ShortDescriptionDe:Lange Hube.\r\n"
-            "#LinkEn:https://news.invalid/en\r\n#LinkDe:https://news.invalid/de\r\n#Image:" +
-                Server.URL("motor.png") + "\r\n");
-  QImage picture(320, 180, QImage::Format_RGB32);
-  picture.fill(Qt::darkCyan);
-  picture.save(QString::fromStdString((Site / "motor.png").string()));
-}
 
 bool TriggerHelp(const char* Name) {
   TTreeAppForm* commander = TheCommander();
@@ -78,10 +39,9 @@ int SoftwareUpdate() {
   TTestCA ca;
   TPackageServer server(site.Path(), &ca);
   const std::string setup(1 << 20, 'S');
-  WriteSite(site.Path(), server, setup);
+  WriteUpdateSite(site.Path(), server, setup);
   const fs::path program = ProgramFolder(dir.Path());
-  const std::string url = server.URL("");
-  UseUpdateServer(dir.Path(), url.substr(0, url.size() - 1), ca.CAFile());
+  UseUpdateServer(dir.Path(), server, ca);
   drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   const fs::path saved = home.Path() / "VorlixTalkSetup.run";
