@@ -254,8 +254,8 @@ TEST(ModalStepsProgram, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
     return SweepModalSteps({
         // The dialog keeps the user but not the password: its login fails as such.
         {.Name = "Login of another drive", .Open = Command("LoginAct"), .Allowed = {"Wrong password!"}},
-        // Nothing answers the scan; the list shows the drive logged in.
-        {.Name = "ETH scan", .Open = Scan(ScanOnLoopback)},
+        // Nothing answers the scan on loopback.
+        {.Name = "ETH scan", .Open = Scan(ScanOnLoopback), .Allowed = {"No drive answered the Ethernet scan"}},
         {.Name = "Create Offline", .Open = Command("acCreateOffline")},
         {.Name = "Open Project's outcome", .Open = ImportProject},
         {.Name = "Compare Parameters", .Open = Command("Compare_Parameter1")},
