@@ -543,10 +543,10 @@ std::function<QDialog*()> MotorsChecked(bool Copy) {
   };
 }
 
-// The older releases' window with every release ticked and "OK" pressed once it lists them.
+// The older releases' window (shown on its own) with every release ticked and "OK" pressed once it lists them.
 QDialog* ReleasesFetched() {
   static int sincePressed = 0;
-  auto* window = ShownModal<TOldReleaseWindow>();
+  auto* window = ShownWindow<TOldReleaseWindow>();
   if (window && window->RelListView->count() > 0 && NowAndThen(sincePressed)) {
     window->SelectAllBtn->click();
     Later(window->OKBtn);
@@ -786,6 +786,7 @@ TEST(ModalStepsProgram, TheLoginsOwnWindowsHoldNoLogOut) {
         {.Name = "Login dialog: no IPv6 address",
          .Open = LoginDialogWith([](TDeviceLoginDialog& Dialog) {
            Dialog.EthVersionSwitch->SetState(tssOn);
+           Dialog.IPv6CmbBox->clear();
            Dialog.IPv6CmbBox->setEditText("");
          }),
          .Step = NoDialog},
