@@ -1,6 +1,8 @@
 // The data interface "Oscilloscope"; see OscilloscopeDataInterface.h.
 #include "oscilloscope/OscilloscopeDataInterface.h"
 
+#include <optional>
+
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/SettingsValues.h"
@@ -60,8 +62,14 @@ void TOsciDataInterface::PutData(TExecuteControl& ExecCtrl, const TDataItem& Ite
   }
   ExecCtrl.Wait(this);
   ExecCtrl.SetStatus(1);
-  AskOutsideStep(FOwner, AskToFitSamples, [this, name, data](bool Fit) {
-    FOwner->AddClient(name, data.get(), true, Fit);
+  // Nothing is asked of a drive on its way out: its load ends with it.
+  const auto ask = [Owner = FOwner]() -> std::optional<bool> {
+    if (Owner->DeviceGoing()) return std::nullopt;
+    return AskToFitSamples();
+  };
+  AskOutsideStep(FOwner, ask, [this, name, data](std::optional<bool> Fit) {
+    if (!Fit) return;
+    FOwner->AddClient(name, data.get(), true, *Fit);
     TExecuteControl* control = CurrentExecCtrl();
     if (control && control->WaitingObject() == this) control->Continue(this);
   });

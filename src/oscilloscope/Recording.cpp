@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
@@ -364,32 +365,37 @@ void TOsciClient::SetSamplesCorrect(TOsciService* Service, std::optional<bool> F
       if (Yes) FitSamples(*Service);
     });
   } catch (const std::exception& e) {
-    SamplesNotFitted(e);
+    SamplesNotFitted(*Service, e);
   }
 }
 
-void TOsciClient::SamplesNotFitted(const std::exception& E) {
+// Told once the recording is added: a box shown at once would let the drive go while the
+// recording is still being added.
+void TOsciClient::SamplesNotFitted(TOsciService& Service, const std::exception& E) {
   LogError(std::string("TOsciClient.SetSamplesCorrect: ") + E.what());
-  ShowMessage(u"There was an error by optimize the number of samples");
+  TellOutsideStep(&Service, std::u16string(u"There was an error by optimize the number of samples"));
 }
 
-// The service owns the recording: while the recording is there, so is the service.
+// The service owns the recording: while the recording is there, so is the service. The
+// variables it lacks are told once the recording is added, as SamplesNotFitted does.
 void TOsciClient::FitSamples(TOsciService& Service) {
   try {
     std::int64_t bytes = 0;
+    std::vector<std::u16string> lacking;
     for (const auto& setting : FGeneralSettings->ChanSetLst) {
       if (!setting->FChannelOn || setting->FVarName.empty()) continue;
       TVarItem* var = FindSettingVariable(Service.VariableService(), setting->FDirName, setting->FVarName);
       if (var)
         bytes += var->GetDataSize();
       else
-        ShowMessage(AnsiToWide("Variable with UPID " + setting->FVarName + "not found."));
+        lacking.push_back(AnsiToWide("Variable with UPID " + setting->FVarName + "not found."));
     }
+    TellOutsideStep(&Service, std::move(lacking));
     if (bytes <= 0) return;
     TUpdateBracket<TServiceProvider> bracket(&Service.Provider());
     FGeneralSettings->FNrOfSamples = static_cast<std::int32_t>(Service.GetTotBufSize() / bytes);
   } catch (const std::exception& e) {
-    SamplesNotFitted(e);
+    SamplesNotFitted(Service, e);
   }
 }
 

@@ -154,7 +154,7 @@ class TOsciClient {
   void ResolveTriggers();
   // SetSamplesCorrect's answer Yes: the samples the drive's buffer holds for the channels on.
   void FitSamples(TOsciService& Service);
-  void SamplesNotFitted(const std::exception& E);
+  void SamplesNotFitted(TOsciService& Service, const std::exception& E);
   // k of the active settings: round(RecTime / ((NrOfSamples − 1) × t)); none where the
   // settings give no such number.
   std::optional<std::int64_t> IncrementsPerSample(double IncrTime) const;

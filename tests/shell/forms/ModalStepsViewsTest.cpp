@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "ModalStepSweep.h"
+#include "RecordingSteps.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
 #include "logs/forms/EventLogView.h"
@@ -43,64 +44,12 @@ namespace {
 
 // ---- The recordings ----
 
-TOsciService* Recordings(const char* Device) {
-  return DeviceManager()->GetDevice(Device)->Sibling<TOsciService>("OsciService");
-}
-
-// The recordings list with the first Count recordings selected (copies of the first made
-// up to that many); none until it shows them.
-TOsciItemsViewForm* RecordingsSelected(const char* Device, int Count) {
-  auto* form = EntryPage<TOsciItemsViewForm>(Device, "Oscilloscopes");
-  TOsciService* service = Recordings(Device);
-  if (!form || !service || service->GetClientsCount() == 0) return nullptr;
-  if (service->GetClientsCount() < Count) {
-    TUpdateBracket<TServiceProvider> bracket(&service->Provider());
-    service->DuplicateClient(service->GetClient(0));
-    return nullptr;
-  }
-  if (form->ListView->topLevelItemCount() < Count) return nullptr;
-  form->ListView->clearSelection();
-  for (int i = 0; i < Count; ++i) form->ListView->topLevelItem(i)->setSelected(true);
-  form->ListView->setCurrentItem(form->ListView->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-  form->UpdateActions();
-  return form;
-}
-
 // Opens the list's command on its first Count recordings.
 std::function<bool(const char*)> RecordingsCommand(QAction* TOsciItemsViewForm::* Command, int Count) {
   return [Command, Count](const char* Device) {
     TOsciItemsViewForm* form = RecordingsSelected(Device, Count);
     return form && LaterWhenEnabled(form->*Command);
   };
-}
-
-// Another window removes the first recording of the list.
-void RemoveFirstRecording(const char* Device) {
-  TOsciService* service = Recordings(Device);
-  TUpdateBracket<TServiceProvider> bracket(&service->Provider());
-  service->RemoveClientAt(0);
-}
-
-// Stops the drive; true once it stands.
-bool Stands(const char* Device) {
-  auto* status = StartedService<TStatusService>(Device, "StatusService");
-  if (!status) return false;
-  if (!status->GetRunning()) return true;
-  status->StopDevice();
-  return false;
-}
-
-// A configuration of the drive saved once into File, then loaded as another drive type's
-// into the standing drive: the recording it brings asks whether to fit its samples.
-bool LoadAsAnotherDrives(const char* Device, const std::filesystem::path& File) {
-  TModuleService* module = IdleModule(Device);
-  if (!module || !Stands(Device) || !SavedOnce(*module, File)) return false;
-  const TRef<TSLStorageObject> file(TheStorageManager().GetObject(File.string()));
-  auto* configuration = CheckedCast<TSLDictionary>(file->GetData());
-  CheckedCast<TSLDictionary>(configuration->GetObjWithName(u"Info"))->SetStrWithName(u"DeviceType", u"ZX900 Other");
-  module->SetDataDict(configuration);
-  module->LoadDict();
-  return true;
 }
 
 // The first recording records for a minute, started by another window: the list's
@@ -138,68 +87,6 @@ TEST(ModalStepsViews, Recordings) {
   });
 }
 
-// The graph of the first recording, once the commander shows it.
-TOsciGraphView* RecordingGraph(const char* Device) {
-  TOsciService* service = Recordings(Device);
-  if (!service || service->GetClientsCount() == 0) return nullptr;
-  return EntryPage<TOsciGraphView>(Device, "Oscilloscopes\\" + service->GetClient(0)->FName);
-}
-
-// Opens the graph's command on the first recording, once it is recorded.
-std::function<bool(const char*)> GraphCommand(QAction* TOsciGraphView::* Command) {
-  return [Command](const char* Device) {
-    TOsciGraphView* graph = RecordingGraph(Device);
-    if (!graph) return false;
-    const TOsciClient* recording = Recordings(Device)->GetClient(0);
-    if (recording->FValidData) return LaterWhenEnabled(graph->*Command);
-    if (recording->ClientState == csReady) LaterWhenEnabled(graph->StartStopAct);
-    return false;
-  };
-}
-
-// The first recording's graph once it can start a recording.
-TOsciGraphView* StartableGraph(const char* Device) {
-  TOsciGraphView* graph = RecordingGraph(Device);
-  if (!graph) return nullptr;
-  graph->StartStopActUpdate();
-  const bool ready = graph->StartStopAct->isEnabled() && Recordings(Device)->GetClient(0)->ClientState == csReady;
-  return ready ? graph : nullptr;
-}
-
-// The graph's Start once the first recording's channel 0 is set up by Change: its
-// questions before the start are the step.
-std::function<bool(const char*)> StartWith(std::function<void(TChannelSettings&)> Change) {
-  return [Change](const char* Device) {
-    TOsciGraphView* graph = StartableGraph(Device);
-    if (!graph) return false;
-    Change(Recordings(Device)->GetClient(0)->FGeneralSettings->GetChannelSettings(0));
-    return LaterWhenEnabled(graph->StartStopAct);
-  };
-}
-
-// The graph's Start with the drive refusing its first request after the status polls:
-// the service's job says so. Started at once, the questions on the way are answered.
-bool StartRefused(const char* Device) {
-  TOsciGraphView* graph = StartableGraph(Device);
-  if (!graph) return false;
-  TModalStepSweep::TheDrive()->Set("fault-at=1,refuse");
-  graph->StartStopAct->trigger();
-  return true;
-}
-
-// The display settings of the first recording's graph, then In inside their own loop once
-// they show.
-std::function<bool(const char*)> InDisplaySettings(std::function<void(TOsciSetView&)> In) {
-  return [In](const char* Device) {
-    TOsciGraphView* graph = RecordingGraph(Device);
-    if (!graph || !LaterWhenEnabled(graph->DisSetAct)) return false;
-    QTimer::singleShot(0, [In] {
-      if (auto* settings = ShownModal<TOsciSetView>()) In(*settings);
-    });
-    return true;
-  };
-}
-
 TEST(ModalStepsViews, RecordingGraph) {
   ExpectChildPasses([] {
     return SweepModalSteps({
@@ -215,15 +102,17 @@ TEST(ModalStepsViews, RecordingGraph) {
         {.Name = "Graph: Import", .Open = GraphCommand(&TOsciGraphView::ImportAct), .Remove = RemoveFirstRecording},
         // The display settings' Add of a print item opens the UPID browser inside them.
         {.Name = "Graph: Display settings, print item",
-         .Open = InDisplaySettings([](TOsciSetView& Settings) {
+         .Open = InSettings(&TOsciGraphView::DisSetAct, [](TOsciSetView& Settings) {
            Settings.AdvancedUserClick();
            Settings.AddButton->click();
          }),
          .Remove = RemoveFirstRecording,
          .Step = [] { return static_cast<QDialog*>(ShownModal<TUPIDBrowserForm>()); }},
         {.Name = "Graph: Display settings, the time axis' colour",
-         .Open = InDisplaySettings(
-             [](TOsciSetView& Settings) { Settings.findChild<QPushButton*>("SetAxisXColorBtn")->click(); }),
+         .Open = InSettings(&TOsciGraphView::DisSetAct,
+                            [](TOsciSetView& Settings) {
+                              Settings.findChild<QPushButton*>("SetAxisXColorBtn")->click();
+                            }),
          .Remove = RemoveFirstRecording,
          .Step = [] { return static_cast<QDialog*>(ShownModal<QColorDialog>()); }},
         {.Name = "Graph: Print",
@@ -234,7 +123,7 @@ TEST(ModalStepsViews, RecordingGraph) {
          .Remove = RemoveFirstRecording},
         // No window removes a recording while it records.
         {.Name = "Graph: Start, refused by the drive",
-         .Open = StartRefused,
+         .Open = StartWithFault("fault-at=1,refuse"),
          .Step = NoDialog,
          .Boxes = {"Error: Actor result"}},
         // The drive stands from here on: its motion software runs no more.
