@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@
 #include "RecordingSteps.h"
 #include "logs/forms/ProcMonitForm.h"
 #include "oscilloscope/ChannelData.h"
+#include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "variables/forms/ExpListView.h"
+#include "variables/forms/VarAppView.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -207,6 +213,42 @@ TEST(ModalStepsOscilloscope, ProcessMonitor) {
              .Boxes = {"Scaled is not allowed"}},
         },
         {"--firmware=procmon", "--protocol=0xA0", "--command-set=3"});
+  });
+}
+
+// ---- The global trigger ----
+
+// The time stamp factor left unread by the parameter view's update (its reads refused
+// from then on), then the high half of the drive's time stamp read on its own (a list read
+// gives no trigger time): the time stamp gives the global trigger time.
+bool ClockReadWithoutFactor(const char* Device) {
+  auto* parameters = DeviceManager()->GetDevice(Device)->Sibling<TParameterService>("ParameterService");
+  TParameter* factor = parameters ? parameters->FindParameterWithDeviceUPID(0x80E) : nullptr;
+  if (!factor) return false;
+  if (factor->GetValid()) {
+    auto* page = EntryPage<TParAppViewForm>(Device, "Parameters\\System\\Scaling");
+    if (!page || !page->ActUpdate->isEnabled()) return false;
+    TModalStepSweep::TheDrive()->Set("fail-reads=0x80E:1000");
+    page->ActUpdate->trigger();
+    return false;
+  }
+  auto* list = EntryPage<TVarAppViewForm>(Device, "Variables\\Drive clock");
+  const QList<QTreeWidgetItem*> rows =
+      list ? list->ListView->findItems("Time stamp high", Qt::MatchExactly) : QList<QTreeWidgetItem*>();
+  if (rows.isEmpty()) return false;
+  list->ListView->setCurrentItem(rows.front());
+  return LaterWhenEnabled(list->AcReadVar);
+}
+
+TEST(ModalStepsOscilloscope, GlobalTrigger) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Variables: the time stamp read, its factor unread",
+         .Open = ClockReadWithoutFactor,
+         .Step = NoDialog,
+         .Use = [] { TModalStepSweep::TheDrive()->Set("fail-reads=0x80E:0"); },
+         .Boxes = {"Error code 566172537276"}},
+    });
   });
 }
 
