@@ -165,6 +165,8 @@ class TDevice {
   TDeviceType DeviceType() const { return FDeviceType; }
   void SetDeviceType(TDeviceType Value) { FDeviceType = Value; }
   TDeviceState State() const { return FState; }
+  // Logging out or going offline: its transfers fail meanwhile.
+  bool Going() const { return FState == dstStopping || FState == dstGoingOffline; }
   bool MultVarValueEnable() const { return FVarMultValue; }
   bool MultParValueEnable() const { return FParMultValue; }
   // The motor wizard's check is due again (the drive's parameters changed).

@@ -89,7 +89,7 @@ void TDeviceServiceClient::Notify() {
 }
 
 bool TDeviceService::DeviceGoing() const {
-  return FOwner && (FOwner->State() == dstStopping || FOwner->State() == dstGoingOffline);
+  return FOwner && FOwner->Going();
 }
 
 }  // namespace vt

@@ -232,6 +232,12 @@ TDevice* TMotorReadForm::Device() const {
                                                                               : nullptr;
 }
 
+// A transfer its drive was logged out under fails: the user ended it, nothing is told.
+bool TMotorReadForm::DriveGoing() const {
+  const TDevice* device = Device();
+  return !device || device->Going();
+}
+
 TBasicTalkService* TMotorReadForm::TalkService() const {
   TDevice* device = Device();
   return device ? device->Sibling<TBasicTalkService>("TalkService") : nullptr;
@@ -547,7 +553,7 @@ void TMotorReadForm::ReadMotorWork() {
     LogError(std::string("TMotorReadForm.ReadMotorWork: ") + e.what());
     if (FReadMotorState != stClose) FReadMotorState = stIdle;
     EnableButtons(false);
-    ShowMessage(AnsiToWide(e.what()));
+    if (!DriveGoing()) ShowMessage(AnsiToWide(e.what()));
   }
   if (ReadMotorTask && wait > 0) ReadMotorTask->WaitFor(ReadMotorSignal.get(), wait);
 }
@@ -644,6 +650,7 @@ void TMotorReadForm::ShowError() {
   EnableButtons(false);
   ConfigDataBlBtn->setEnabled(false);
   PosAngTableBtn->setEnabled(false);
+  if (DriveGoing()) return LogInfo("TMotorReadForm: the transfer ended with its drive's log-out");
   switch (ErrorFlag) {
     case 1: ShowMessage(u"The BlockReader is to busy"); break;
     case 2: ShowMessage(u"A read command was not correct"); break;

@@ -131,6 +131,7 @@ class TMotorReadForm : public QWidget {
   void SizeDeviceBlock();
   void SizePosAngTbl();
   TDevice* Device() const;
+  bool DriveGoing() const;
   TBasicTalkService* TalkService() const;
 
   AnsiString FDeviceName;

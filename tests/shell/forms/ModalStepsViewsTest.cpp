@@ -351,6 +351,16 @@ std::function<QDialog*()> ClosedWhileWriting() {
   };
 }
 
+// The window's task has ended the read its drive went under, and what it told has shown.
+void ReadEnded() {
+  DriveLate(false);
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
+  while (MotorReadForm().ReadMotorState() != TMotorReadForm::stIdle && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  const QDeadlineTimer shown(std::chrono::milliseconds(60));
+  while (!shown.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
 TEST(ModalStepsViews, Tuning) {
   ExpectChildPasses([] {
     return SweepModalSteps({
@@ -362,6 +372,20 @@ TEST(ModalStepsViews, Tuning) {
          .Open = InfoReadRefused,
          .Step = NoDialog,
          .Boxes = {"A read command was not correct"}},
+        // The drive goes while the window's task reads, the drive answering late, in another
+        // window's step.
+        {.Name = "Motor memory: a read going on",
+         .Open =
+             [](const char* Device) {
+               TMotorReadForm& form = MotorReadForm();
+               if (form.isVisible() && form.ReadMotorState() != TMotorReadForm::stIdle)
+                 return form.ProgBar->value() > 0 && Trigger("Compare_Parameter1", Device);
+               if (!MotorMemoryIdle(Device)) return false;
+               TModalStepSweep::TheDrive()->Set("delay=200");
+               form.InfoDataBlBtn->click();
+               return false;
+             },
+         .Use = ReadEnded},
         {.Name = "Motor memory: the write-back stopped",
          .Open =
              [](const char* Device) {
