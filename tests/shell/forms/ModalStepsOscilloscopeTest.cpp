@@ -199,6 +199,27 @@ std::function<bool(const char*)> LimitRefused(QLineEdit* TProcMonitForm::* Edit)
   };
 }
 
+// The process monitor's limits set, and at once its changed windows loaded while the drive
+// answers late: the load's read of the windows comes while their write still holds the
+// window's parameter client, and the window's task says so.
+bool LoadedWhileSet(const char* Device) {
+  TProcMonitForm* form = ShownWindow<TProcMonitForm>();
+  if (!form) {
+    Trigger("ProcMonAct", Device);
+    return false;
+  }
+  if (form->ProcMonitState() != TProcMonitForm::stIdle || !form->SetWinBtn->isEnabled()) return false;
+  for (auto [edit, text] : {std::pair{form->MinXEdit, "0"}, {form->MaxXEdit, "10"}, {form->MinYEdit, "0"},
+                            {form->MaxYEdit, "10"}})
+    edit->setText(text);
+  DriveLate(true);
+  QTimer::singleShot(0, form, [form] {
+    form->SetWinBtn->click();
+    form->RefreshWinBtn->click();
+  });
+  return true;
+}
+
 TEST(ModalStepsOscilloscope, ProcessMonitor) {
   ExpectChildPasses([] {
     return SweepModalSteps(
@@ -211,6 +232,11 @@ TEST(ModalStepsOscilloscope, ProcessMonitor) {
              .Open = LimitRefused(&TProcMonitForm::MinXScaledEdit),
              .Step = NoDialog,
              .Boxes = {"Scaled is not allowed"}},
+            {.Name = "Process monitor: changed windows loaded while they are set",
+             .Open = LoadedWhileSet,
+             .Step = NoDialog,
+             .Use = [] { DriveLate(false); },
+             .Boxes = {"already connected"}},
         },
         {"--firmware=procmon", "--protocol=0xA0", "--command-set=3"});
   });
