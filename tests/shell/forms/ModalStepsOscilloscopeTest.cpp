@@ -158,8 +158,9 @@ TEST(ModalStepsOscilloscope, Windows) {
              [](const char* Device) {
                TOsciGraphView* graph = RecordedGraph(Device);
                if (!graph) return false;
-               graph->SetCursor1Pos->setText("soon");
-               QTimer::singleShot(0, graph->SetCursor1Pos, [edit = graph->SetCursor1Pos] { emit edit->returnPressed(); });
+               QLineEdit* edit = graph->SetCursor1Pos;
+               edit->setText("soon");
+               QTimer::singleShot(0, edit, [edit] { emit edit->returnPressed(); });
                return true;
              },
          .Remove = RemoveFirstRecording,
