@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/ModelTree.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "platform/DateTime.h"
