@@ -184,16 +184,21 @@ void TParameterService::DefaultRotativeOSParameterRec(TTalkActor* AActor) {
   EndRotaryDefaults();
 }
 
-// What the drive holds now, defaulted or not, is read back.
+// What the drive holds now, defaulted or not, is read back; after failures once they were
+// told, as after a failed script: a reread allows no log-out, and the box would hold it.
 void TParameterService::EndRotaryDefaults() {
   OSParCounter = 0;
   DefRotFlag = false;
-  AnsiString message;
+  WideString message;
   for (const TParameterFailure& failure : std::exchange(FRotaryFailures, {}))
-    message += (message.empty() ? "" : "\n") +
-               ParameterFailureText(*failure.Parameter, "was not set to its default", failure.Status);
-  if (!message.empty()) ShowMessage(AnsiToWide(message));
-  RereadAfterDefaults();
+    message += (message.empty() ? u"" : u"\n") +
+               AnsiToWide(ParameterFailureText(*failure.Parameter, "was not set to its default", failure.Status));
+  if (message.empty()) return RereadAfterDefaults();
+  const auto tell = [message] {
+    ShowMessage(message);
+    return true;
+  };
+  AskOutsideStep(this, tell, [this](bool) { RereadAfterDefaults(); });
 }
 
 // ---- Defaults without telegrams ----

@@ -671,7 +671,12 @@ void TVarAppViewForm::ValueEditorDblClick() {
   try {
     var->SetValueStr(FromText(ValueEditor->text()));
   } catch (const std::exception& e) {
-    ShowMessage(Utf8ToWide(e.what()));
+    // The variable may go with its list while the box is open: nothing is left to update.
+    if (!TLookAgain(var).Run([&] {
+          ShowMessage(Utf8ToWide(e.what()));
+          return true;
+        }))
+      return;
   }
   ValueEditor->deselect();
   UpdateListView();

@@ -4,7 +4,6 @@
 // command table) must not hold the log-out.
 #include <QAction>
 #include <QCheckBox>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ModalStepSweep.h"
+#include "RawDataImportSteps.h"
 #include "config/SafetyService.h"
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/ChangePasswordDialog.h"
@@ -30,7 +29,6 @@
 #include "controlpanel/CommandTableService.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/data/RawDataImport.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
@@ -212,39 +210,6 @@ TEST(ModalStepsServices, TheParameterView) {
 }
 
 // ---- The boxes of the parameters' work ----
-
-// Fills the dialog and accepts it, once.
-template <class T>
-void AcceptOnce(T* Dialog, std::function<void(T&)> Fill) {
-  if (Dialog->property("SweepAccepted").toBool()) return;
-  Dialog->setProperty("SweepAccepted", true);
-  Fill(*Dialog);
-  QTimer::singleShot(0, Dialog, &QDialog::accept);
-}
-
-// The raw data import's dialogs answered once they show: its password, then a file of
-// these parameter lines, named Name in Folder. The box after them is the step.
-std::function<QDialog*()> RawDataImportOf(const fs::path& Folder, const char* Name, std::vector<std::string> Lines) {
-  const fs::path file = Folder / Name;
-  std::ofstream out(file);
-  out << RawDataFileType << "\n" << RawDataFormatVersion1 << "\n";
-  for (const std::string& line : Lines) out << line << "\n";
-  return [file]() -> QDialog* {
-    if (auto* password = ShownModal<QInputDialog>())
-      AcceptOnce<QInputDialog>(password, [](QInputDialog& Dialog) { Dialog.setTextValue("KwQ"); });
-    else if (auto* files = ShownModal<QFileDialog>())
-      AcceptOnce<QFileDialog>(files, [&file](QFileDialog& Dialog) {
-        Dialog.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.string()));
-      });
-    return nullptr;
-  };
-}
-
-// The import of the file once the drive's parameters are read.
-bool ImportRawData(const char* Device) {
-  auto* parameters = StartedService<TParameterService>(Device, "ParameterService");
-  return parameters && parameters->IsReady() && Trigger("ImportRawData_Act", Device);
-}
 
 // Save Parameter Class of the first class, the drive's own, whose article number and
 // device type are taken as never read once it is chosen.

@@ -1,0 +1,308 @@
+// The boxes and steps of the parameters' and variables' work, each with the drive going
+// while it is open (see ModalStepSweep.h): refused entries of the parameter view, reads and
+// writes the drive refuses, defaults and imports that fail in part, the variables' odd
+// values, and the logins that end early.
+#include <QAction>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ModalStepSweep.h"
+#include "RawDataImportSteps.h"
+#include "SaveAllSteps.h"
+#include "devices/forms/LoginInfoForm.h"
+#include "parameters/forms/DefaultParametersForm.h"
+#include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+#include "variables/forms/ExpListView.h"
+#include "variables/forms/SaveAllVariables.h"
+#include "variables/forms/VarAppView.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace parameter_steps {
+
+// ---- The parameter view's entries ----
+
+// The view of the entry below the drive's parameters, with the row of that caption
+// selected, once it shows it.
+TParAppViewForm* ParameterRow(const char* Device, const std::string& Entry, const char* Caption) {
+  auto* form = EntryPage<TParAppViewForm>(Device, "Parameters\\" + Entry);
+  if (!form || !StartedService<TParameterService>(Device, "ParameterService")) return nullptr;
+  const QList<QTreeWidgetItem*> rows = form->ListView->findItems(Caption, Qt::MatchExactly);
+  if (rows.isEmpty()) return nullptr;
+  form->ListView->setCurrentItem(rows.front());
+  return form;
+}
+
+// Text typed into the value line of the parameter of that caption, then Enter.
+std::function<bool(const char*)> Entered(std::string Entry, const char* Caption, const char* Text) {
+  return [=](const char* Device) {
+    TParAppViewForm* form = ParameterRow(Device, Entry, Caption);
+    if (!form) return false;
+    // From the event loop, the row chosen there: the list may be drawn anew before.
+    QTimer::singleShot(0, form, [=] {
+      if (!ParameterRow(Device, Entry, Caption)) return;
+      form->UpdateValueEdit();
+      form->EdValue->setText(Text);
+      form->ActEnter->trigger();
+    });
+    return true;
+  };
+}
+
+TEST(ModalStepsParameters, TheViewsEntries) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        // The drive's name holds 16 characters.
+        {.Name = "Parameter entry: a text too long",
+         .Open = Entered("System\\Identification", "Drive name", "A name far too long for it"),
+         .Step = NoDialog,
+         .Boxes = {"Maximal AnsiString length exceeded!"}},
+        {.Name = "Parameter entry: no number",
+         .Open = Entered("Motion\\Position", "Motion mode", "abc"),
+         .Step = NoDialog,
+         .Boxes = {"is not a valid"}},
+        // The motion mode takes 0 to 3.
+        {.Name = "Parameter entry: above the maximum",
+         .Open = Entered("Motion\\Position", "Motion mode", "9"),
+         .Step = NoDialog,
+         .Boxes = {"Value is too big"}},
+    });
+  });
+}
+
+// ---- The parameters' work failing ----
+
+constexpr std::int32_t PositionWindowUPID = 0x1234;
+
+TParameterService* ReadyParameters(const char* Device) {
+  auto* parameters = StartedService<TParameterService>(Device, "ParameterService");
+  return parameters && parameters->IsReady() ? parameters : nullptr;
+}
+
+// The position window written through the limits' view, the drive set up by Fault first.
+std::function<bool(const char*)> WrittenWith(std::string Fault) {
+  return [Fault](const char* Device) {
+    auto* form = EntryPage<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
+    TParameterService* parameters = ReadyParameters(Device);
+    if (!form || !parameters) return false;
+    TModalStepSweep::TheDrive()->Set(Fault);
+    form->ModifyParameterValue(parameters->FindParameter(PositionWindowUPID), "3");
+    return true;
+  };
+}
+
+// The drive changes the position window itself, set up by Fault first: the service reads
+// it anew.
+std::function<bool(const char*)> ChangedWith(std::string Fault) {
+  return [Fault](const char* Device) {
+    if (!ReadyParameters(Device)) return false;
+    TModalStepSweep::TheDrive()->Set(Fault);
+    TModalStepSweep::TheDrive()->Set("change=0x1234:7");
+    return true;
+  };
+}
+
+// Default Parameters of the motion controller alone: the operating system's rotary
+// parameters are defaulted after its script, one by one.
+bool MotionControllerDefaulted(const char* Device) {
+  if (!ReadyParameters(Device) || !Trigger("Default", Device)) return false;
+  WhenShown<TDefParsForm>([](TDefParsForm& Dialog) {
+    Dialog.SelectedInstRB->setChecked(true);
+    for (QCheckBox* box : {Dialog.OSSoftwareCB, Dialog.IntfSoftwareCB, Dialog.AppSoftwareCB, Dialog.SafetyCB})
+      box->setChecked(false);
+    Dialog.MCSoftwareCB->setChecked(true);
+    Dialog.findChild<QPushButton*>("Button2")->click();
+  });
+  return true;
+}
+
+// The link breaks while the import's file is chosen: once the drive's connection is lost
+// the file is taken.
+bool LinkBroken() {
+  TModalStepSweep::TheDrive()->Set("silent=1");
+  return DeviceManager()->GetDevice(TModalStepSweep::Drive)->DeviceType() == dtConnectionLost;
+}
+
+TEST(ModalStepsParameters, TheWorkFailing) {
+  ExpectChildPasses([] {
+    const TempFolder files;
+    std::ofstream(files.Path() / "file") << "no folder\n";
+    return SweepModalSteps({
+        {.Name = "Parameter write refused by the drive",
+         .Open = WrittenWith("fail-writes=0x1234:1"),
+         .Step = NoDialog,
+         .Boxes = {"was not written"}},
+        {.Name = "Parameter read refused by the drive",
+         .Open = ChangedWith("fail-reads=0x1234:1"),
+         .Step = NoDialog,
+         .Boxes = {"could not be read"}},
+        {.Name = "Default Parameters, a rotary parameter refused",
+         .Open =
+             [](const char* Device) {
+               TModalStepSweep::TheDrive()->Set("fail-writes=2049:1");
+               return MotionControllerDefaulted(Device);
+             },
+         .Step = NoDialog,
+         .Boxes = {"was not set to its default"}},
+        {.Name = "Raw data import finished",
+         .Open = ImportRawData,
+         .Step = RawDataImportOf(files.Path(), "window.pvl", {"1234h, 00000005h, Position window,"}),
+         .Boxes = {"finish with import RawData"}},
+        {.Name = "Raw data import, the connection lost",
+         .Open = ImportRawData,
+         .Step = RawDataImportOf(files.Path(), "lost.pvl", {"1234h, 00000005h, Position window,"}, LinkBroken),
+         .Use = [] { TModalStepSweep::TheDrive()->Set("silent=0"); },
+         .Boxes = {"the connection to the drive is lost"}},
+        {.Name = "Save Parameters into a file that cannot be",
+         .Open = [](const char* Device) { return ReadyParameters(Device) && Trigger("SaveParameterAct", Device); },
+         .Step = NoDialog,
+         .File = [&files] { return PathToWide(files.Path() / "file" / "parameters.pvl"); },
+         .Through = {"save dialog"},
+         .Boxes = {"parameters.pvl"}},
+    },
+    // A standing drive takes a write at once; a tree the drive's parameters can be defaulted in.
+    {"--running=0", "--parameter=1377,2,4,128"});
+  });
+}
+
+// ---- The variables ----
+
+constexpr const char* SweptSection = "Swept";
+
+TVariableService* Variables(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
+}
+
+// The user's section made for the sweep, with a flag and a text of 8 characters; none
+// until it is there.
+TDirItem* SweptVariables(const char* Device) {
+  TVariableService* variables = StartedService<TVariableService>(Device, "VariableService");
+  if (!variables) return nullptr;
+  if (auto* section = dynamic_cast<TDirItem*>(variables->FindDirWithCaption(SweptSection))) return section;
+  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
+  TDirItem* section = variables->CreateDir(SweptSection, SweptSection, 0xFF, true, 1);
+  section->CreateVar("Flag", "Flag", "Bool16", -1, vstMemory);
+  TVarItem* text = section->CreateVar("Text", "Text", "String", -1, vstMemory);
+  text->SetStrVarProp(VarPropMaxSize, "8");
+  text->SetValueStr("abcdefgh");
+  return nullptr;
+}
+
+// Another window deletes the section.
+void RemoveSweptSection(const char* Device) {
+  TVariableService* variables = Variables(Device);
+  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
+  variables->DeleteDir(variables->FindDirWithCaption(SweptSection)->FName);
+}
+
+// The flag's value toggled by a double click on its value line, which holds no flag's value.
+bool FlagToggled(const char* Device) {
+  if (!SweptVariables(Device)) return false;
+  auto* list = EntryPage<TVarAppViewForm>(Device, std::string("Variables\\") + SweptSection);
+  if (!list) return false;
+  const QList<QTreeWidgetItem*> rows = list->ListView->findItems("Flag", Qt::MatchExactly);
+  if (rows.isEmpty()) return false;
+  list->ListView->setCurrentItem(rows.front());
+  QTimer::singleShot(0, list, [list] {
+    list->ValueEditor->setText("maybe");
+    list->ValueEditorDblClick();
+  });
+  return true;
+}
+
+// The text's record in the configuration allows fewer characters than it holds.
+void TextTooLong(std::string& Configuration) {
+  const std::size_t data = Configuration.find("'abcdefgh'");
+  const std::size_t begin = Configuration.rfind('[', data), end = Configuration.find(']', data);
+  std::string record = Configuration.substr(begin, end - begin);
+  record = std::regex_replace(record, std::regex("/MaxSize 8\\b"), "/MaxSize 3");
+  Configuration.replace(begin, end - begin, record);
+}
+
+// Save All of the close question, every variable read anew: the wait window while they
+// are read.
+QDialog* ReadingAllVariables() {
+  if (AnswerCloseWithSave() || SaveAllReadingEverything()) return nullptr;
+  return ShownModal<TInformation>();
+}
+
+TEST(ModalStepsParameters, TheVariables) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Variable list: a flag's value that is none",
+         .Open = FlagToggled,
+         .Remove = RemoveSweptSection,
+         .Step = NoDialog,
+         .Boxes = {"is not a valid Boolean value"}},
+        {.Name = "Import Configuration: a text too long",
+         .Open = ConfigurationLoaded([](const char* Device) { return SweptVariables(Device) != nullptr; }, TextTooLong),
+         .Step = NoDialog,
+         .Boxes = {"too long string"}},
+        {.Name = "Save All Variables: the wait while they are read",
+         .Open =
+             [](const char* Device) {
+               DriveLate(true);
+               return Trigger("ExitAct", Device);
+             },
+         .Step = ReadingAllVariables,
+         .Use = [] { DriveLate(false); },
+         .Allowed = {"The variables were not saved", "save dialog"}},
+    },
+    // A standing drive takes a configuration without asking.
+    {"--running=0"});
+  });
+}
+
+// ---- The logins that end early ----
+
+// The login's Abort while it reads the parameters.
+QDialog* LoginAborted() {
+  TLoginInfoForm* info = MainForm->LoginInfoForm.get();
+  const QString memo = info ? info->Memo1->toPlainText() : QString();
+  if (memo.contains("Read parameter values") && !memo.contains("Login process")) Later(info->AbortBtn);
+  return nullptr;
+}
+
+TEST(ModalStepsParameters, TheLoginsThatEndEarly) {
+  ExpectChildPasses([] {
+    // Every read of the drive's name refused; a drive read slowly, one by one; a parameter the firmware
+    // lacks, read one by one.
+    drivesim::TDriveSim refusing({"--udp4", "--fail-reads=1000:100000"});
+    drivesim::TDriveSim slow({"--udp4", "--command-set=1", "--delay=30"});
+    drivesim::TDriveSim lacking({"--udp4", "--command-set=1", "--no-parameter=4132"});
+    return SweepModalSteps({
+        {.Name = "Login: a parameter the drive refuses to read",
+         .Open = LoginOf(refusing),
+         .Step = NoDialog,
+         .Use = EndTheSecondDrive,
+         .Boxes = {"Login failed"}},
+        {.Name = "Login: aborted by the user",
+         .Open = LoginOf(slow),
+         .Step = LoginAborted,
+         .Use = EndTheSecondDrive,
+         .Boxes = {"Login process aborted by user!"}},
+        {.Name = "Login: UPID missing, read one by one",
+         .Open = LoginOf(lacking),
+         .Step = NoDialog,
+         .Use = EndTheSecondDrive},
+    });
+  });
+}
+
+}  // namespace parameter_steps
