@@ -34,6 +34,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
 #include "platform/OpenDialog.h"
+#include "runtime/files/ProgramFolders.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 namespace vt::test {
@@ -169,6 +170,19 @@ inline std::function<bool(const char*)> ConfigurationLoaded(std::function<bool(c
     module->LoadAllWithFeedback(file.string(), [](TDevice*, bool) {});
     return true;
   };
+}
+
+// The program folder's folder of that name made the run's own, its entries linked, so that a
+// case may change what it holds without changing the staged data; its path.
+inline fs::path OwnProgramFolder(const char* Name) {
+  const fs::path folder = fs::path(WideToUtf8(WorkDir)) / Name;
+  if (!fs::is_symlink(folder)) return folder;
+  const fs::path staged = fs::read_symlink(folder);
+  fs::remove(folder);
+  fs::create_directory(folder);
+  for (const auto& entry : fs::directory_iterator(staged))
+    fs::create_symlink(entry.path(), folder / entry.path().filename());
+  return folder;
 }
 
 // Logs out a drive from inside a step: true once it has gone, within the deadline.

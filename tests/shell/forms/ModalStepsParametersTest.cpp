@@ -13,7 +13,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,62 @@ QDialog* LoginAborted() {
   return nullptr;
 }
 
+// The program's description of that tree written for the logins from now on: Edit changes
+// the staged one (or an empty text); none: the staged one again.
+void DescriptionEdited(const std::string& Tree, std::function<void(std::string&)> Edit) {
+  const fs::path firmware = OwnProgramFolder("Firmware"), file = firmware / (Tree + ".IN2");
+  static std::map<fs::path, fs::path> staged;
+  static int edits = 0;
+  if (fs::is_symlink(file)) staged[file] = fs::read_symlink(file);
+  fs::remove(file);
+  fs::remove_all(firmware / "Edited");
+  if (!Edit) {
+    if (staged.contains(file)) fs::create_symlink(staged[file], file);
+    return;
+  }
+  std::string text;
+  if (staged.contains(file)) text = (std::stringstream() << std::ifstream(staged[file]).rdbuf()).str();
+  Edit(text);
+  // In a folder of its own each time: the program keeps what it read of a file by its name.
+  const fs::path edited = firmware / "Edited" / std::to_string(++edits);
+  fs::create_directories(edited);
+  std::ofstream(edited / (Tree + ".IN2")) << text;
+}
+
+// A tree whose first parameter hangs two levels below the root.
+constexpr const char* MisplacedTree = "VXBAD_VX2_V1S0_0";
+
+void Misplaced(std::string& Text) {
+  Text = "[D /ModuleInfo [D /FileName 'VXBAD_VX2_V1S0_0' /BaseName 'VXBAD' /SubName 'VX2' /BetaInfo '0' /Version 1"
+         " /SubVersion 0 /TreeID 5 /TreeLevel 3]\n"
+         " /ParameterArray [A [R [D:Directory /UPID 65600 /Level 3 /Caption 'Misplaced' /Permission 255 /AddrUsage 0"
+         " /UseVFlag ''] [A 65600 3 'Misplaced' 255 0 '']]]]\n";
+}
+
+// The motion controller's first variable with a permission no byte holds.
+constexpr const char* MotionTree = "VXMC_VX2_V4S1_0";
+
+void PermissionTooBig(std::string& Text) {
+  Text = std::regex_replace(Text, std::regex("'Motion state' (/Permission )?85"), "'Motion state' $01999");
+}
+
+// The login of Second with the tree's description edited for it; the next run's login finds
+// it as staged.
+std::function<bool(const char*)> LoginWithDescription(const drivesim::TDriveSim& Second, std::string Tree,
+                                                       std::function<void(std::string&)> Edit) {
+  return [&Second, Tree, Edit](const char* Device) {
+    DescriptionEdited(Tree, Edit);
+    return LoginOf(Second)(Device);
+  };
+}
+
+std::function<void()> EndWithDescription(std::string Tree) {
+  return [Tree] {
+    DescriptionEdited(Tree, nullptr);
+    EndTheSecondDrive();
+  };
+}
+
 TEST(ModalStepsParameters, TheLoginsThatEndEarly) {
   ExpectChildPasses([] {
     // Every read of the drive's name refused; a drive read slowly, one by one; a parameter the firmware
@@ -286,6 +345,9 @@ TEST(ModalStepsParameters, TheLoginsThatEndEarly) {
     drivesim::TDriveSim refusing({"--udp4", "--fail-reads=1000:100000"});
     drivesim::TDriveSim slow({"--udp4", "--command-set=1", "--delay=30"});
     drivesim::TDriveSim lacking({"--udp4", "--command-set=1", "--no-parameter=4132"});
+    // A drive with a tree more, which no description can give.
+    drivesim::TDriveSim misplacing({"--udp4", "--node=5,3,140," + std::string(MisplacedTree)});
+    drivesim::TDriveSim plain({"--udp4"});
     return SweepModalSteps({
         {.Name = "Login: a parameter the drive refuses to read",
          .Open = LoginOf(refusing),
@@ -301,6 +363,16 @@ TEST(ModalStepsParameters, TheLoginsThatEndEarly) {
          .Open = LoginOf(lacking),
          .Step = NoDialog,
          .Use = EndTheSecondDrive},
+        {.Name = "Login: a tree that cannot be loaded",
+         .Open = LoginWithDescription(misplacing, MisplacedTree, Misplaced),
+         .Step = NoDialog,
+         .Use = EndWithDescription(MisplacedTree),
+         .Boxes = {"can't insert parameter"}},
+        {.Name = "Login: variables that cannot be loaded",
+         .Open = LoginWithDescription(plain, MotionTree, PermissionTooBig),
+         .Step = NoDialog,
+         .Use = EndWithDescription(MotionTree),
+         .Boxes = {"value out of range"}},
     });
   });
 }

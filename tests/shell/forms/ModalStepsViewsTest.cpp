@@ -251,16 +251,7 @@ bool BrowsedMonitoredUPID(const char* Device) {
 
 // The program folder's archives lose the parameter service's: the default procedure's
 // script cannot start.
-void WithoutTheDefaultScript() {
-  const fs::path archives = fs::path(WideToUtf8(WorkDir)) / "Archives";
-  if (!fs::is_symlink(archives)) return;
-  const fs::path staged = fs::read_symlink(archives);
-  fs::remove(archives);
-  fs::create_directory(archives);
-  for (const auto& entry : fs::directory_iterator(staged))
-    if (entry.path().filename() != "ParameterService.sla")
-      fs::create_symlink(entry.path(), archives / entry.path().filename());
-}
+void WithoutTheDefaultScript() { fs::remove(OwnProgramFolder("Archives") / "ParameterService.sla"); }
 
 // The instances to default taken as chosen; no step of its own.
 QDialog* InstancesChosen() {
