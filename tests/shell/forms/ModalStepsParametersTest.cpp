@@ -27,11 +27,14 @@
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/service/ParameterService.h"
+#include "platform/OpenDocument.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
+#include "variables/forms/InputDialog.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "variables/forms/VarAppView.h"
+#include "variables/forms/VarDirView.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -245,6 +248,21 @@ QDialog* ReadingAllVariables() {
   return ShownModal<TInformation>();
 }
 
+// Add Section named as the swept section: the service's job that makes it raises.
+bool SectionAddedTwice(const char* Device) {
+  if (!SweptVariables(Device)) return false;
+  auto* sections = EntryPage<TVarDirViewForm>(Device, "Variables");
+  return sections && LaterWhenEnabled(sections->AcAddSect);
+}
+
+QDialog* NamedAsTheSweptSection() {
+  if (auto* name = ShownModal<TInputDialog>(); name && name->EdInpStr->text() != SweptSection) {
+    name->EdInpStr->setText(SweptSection);
+    Later(name->OKBtn);
+  }
+  return nullptr;
+}
+
 TEST(ModalStepsParameters, TheVariables) {
   ExpectChildPasses([] {
     return SweepModalSteps({
@@ -257,6 +275,10 @@ TEST(ModalStepsParameters, TheVariables) {
          .Open = ConfigurationLoaded([](const char* Device) { return SweptVariables(Device) != nullptr; }, TextTooLong),
          .Step = NoDialog,
          .Boxes = {"too long string"}},
+        {.Name = "Variables: Add Section, a name there already",
+         .Open = SectionAddedTwice,
+         .Step = NamedAsTheSweptSection,
+         .Boxes = {"allready exists"}},
         {.Name = "Save All Variables: the wait while they are read",
          .Open =
              [](const char* Device) {
@@ -321,6 +343,13 @@ void PermissionTooBig(std::string& Text) {
   Text = std::regex_replace(Text, std::regex("'Motion state' (/Permission )?85"), "'Motion state' $01999");
 }
 
+// The operating system's description without its tree's name parameter.
+constexpr const char* SystemTree = "VXOS_VX2_V4S1_0";
+
+void WithoutTreeName(std::string& Text) {
+  Text = std::regex_replace(Text, std::regex("  \\[R \\[D:String /UPID 1300 [^\\n]*\\n[^\\n]*\\n"), "");
+}
+
 // The login of Second with the tree's description edited for it; the next run's login finds
 // it as staged.
 std::function<bool(const char*)> LoginWithDescription(const drivesim::TDriveSim& Second, std::string Tree,
@@ -328,6 +357,30 @@ std::function<bool(const char*)> LoginWithDescription(const drivesim::TDriveSim&
   return [&Second, Tree, Edit](const char* Device) {
     DescriptionEdited(Tree, Edit);
     return LoginOf(Second)(Device);
+  };
+}
+
+// The operating system's document of Second, logged in with its description lacking the
+// tree's name: the document ends before its layer.
+// The drive logged in besides the program's first and the sweep's, none while there is none.
+const TDevice* LoggedInBesides() {
+  for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
+    if (const TDevice* device = DeviceManager()->GetDeviceAtIndex(i);
+        device->Name() != "Box1" && device->Name() != TModalStepSweep::Drive)
+      return device;
+  return nullptr;
+}
+
+std::function<bool(const char*)> SystemDocumentWithoutTreeName(const drivesim::TDriveSim& Second) {
+  return [&Second](const char* Device) {
+    if (!LoginWithDescription(Second, SystemTree, WithoutTreeName)(Device)) return false;
+    PollInThisRun([] {
+      const TDevice* second = LoggedInBesides();
+      if (!second || !Started(second->Name().c_str()) || MainForm->MainState != TMainForm::stReady) return false;
+      SetOpenDocumentHandler([](const fs::path&) { return true; });
+      return Trigger("CreateHtmlOSTreeDoc", second->Name().c_str());
+    });
+    return true;
   };
 }
 
@@ -348,7 +401,14 @@ TEST(ModalStepsParameters, TheLoginsThatEndEarly) {
     // A drive with a tree more, which no description can give.
     drivesim::TDriveSim misplacing({"--udp4", "--node=5,3,140," + std::string(MisplacedTree)});
     drivesim::TDriveSim plain({"--udp4"});
+    // Named apart from the sweep's drive, so that the commander's selector tells them apart.
+    drivesim::TDriveSim named({"--udp4", "--text-parameter=1000,16,15,Axis 3"});
     return SweepModalSteps({
+        {.Name = "Operating system's document, its tree's name missing",
+         .Open = SystemDocumentWithoutTreeName(named),
+         .Step = NoDialog,
+         .Use = EndWithDescription(SystemTree),
+         .Boxes = {"is missing: the document ends before that layer"}},
         {.Name = "Login: a parameter the drive refuses to read",
          .Open = LoginOf(refusing),
          .Step = NoDialog,
