@@ -23,6 +23,7 @@
 #include "ModalStepSweep.h"
 #include "RawDataImportSteps.h"
 #include "SaveAllSteps.h"
+#include "SweptSection.h"
 #include "devices/forms/LoginInfoForm.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/ParameterView.h"
@@ -189,32 +190,16 @@ TEST(ModalStepsParameters, TheWorkFailing) {
 
 // ---- The variables ----
 
-constexpr const char* SweptSection = "Swept";
-
-TVariableService* Variables(const char* Device) {
-  return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
-}
-
-// The user's section made for the sweep, with a flag and a text of 8 characters; none
-// until it is there.
+// The user's section made for the sweep, with a flag and a text of 8 characters; none until
+// it is there.
 TDirItem* SweptVariables(const char* Device) {
-  TVariableService* variables = StartedService<TVariableService>(Device, "VariableService");
-  if (!variables) return nullptr;
-  if (auto* section = dynamic_cast<TDirItem*>(variables->FindDirWithCaption(SweptSection))) return section;
-  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
-  TDirItem* section = variables->CreateDir(SweptSection, SweptSection, 0xFF, true, 1);
-  section->CreateVar("Flag", "Flag", "Bool16", -1, vstMemory);
-  TVarItem* text = section->CreateVar("Text", "Text", "String", -1, vstMemory);
-  text->SetStrVarProp(VarPropMaxSize, "8");
-  text->SetValueStr("abcdefgh");
-  return nullptr;
-}
-
-// Another window deletes the section.
-void RemoveSweptSection(const char* Device) {
-  TVariableService* variables = Variables(Device);
-  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
-  variables->DeleteDir(variables->FindDirWithCaption(SweptSection)->FName);
+  if (!StartedService<TVariableService>(Device, "VariableService")) return nullptr;
+  return SweptSectionOf(Device, [](TDirItem& Section) {
+    Section.CreateVar("Flag", "Flag", "Bool16", -1, vstMemory);
+    TVarItem* text = Section.CreateVar("Text", "Text", "String", -1, vstMemory);
+    text->SetStrVarProp(VarPropMaxSize, "8");
+    text->SetValueStr("abcdefgh");
+  });
 }
 
 // The flag's value toggled by a double click on its value line, which holds no flag's value.

@@ -15,6 +15,7 @@
 
 #include "ModalStepSweep.h"
 #include "RecordingSteps.h"
+#include "SweptSection.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
 #include "logs/forms/EventLogView.h"
@@ -180,29 +181,10 @@ TEST(ModalStepsViews, Logs) {
 
 // ---- The variables ----
 
-constexpr const char* SweptSection = "Swept";
-
-TVariableService* Variables(const char* Device) {
-  return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
-}
-
-// The list of the user's section made for the sweep (made first as Add Section does).
+// The list of the user's section made for the sweep.
 TVarAppViewForm* SweptSectionList(const char* Device) {
-  TVariableService* variables = Variables(Device);
-  if (!variables) return nullptr;
-  if (!variables->FindDirWithCaption(SweptSection)) {
-    TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
-    variables->CreateDir(SweptSection, SweptSection, 0xFF, true, 1);
-    return nullptr;
-  }
+  if (!SweptSectionOf(Device)) return nullptr;
   return EntryPage<TVarAppViewForm>(Device, std::string("Variables\\") + SweptSection);
-}
-
-// Another window deletes the section.
-void RemoveSweptSection(const char* Device) {
-  TVariableService* variables = Variables(Device);
-  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
-  variables->DeleteDir(variables->FindDirWithCaption(SweptSection)->FName);
 }
 
 TEST(ModalStepsViews, Variables) {
