@@ -4,7 +4,6 @@
 
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/coding/Rounding.h"
 #include "sl/values/CheckedInt.h"
@@ -38,7 +37,7 @@ void TMotWizManager::RunProcedures(const TSLArray* OnChange) {
     const AnsiString name = RuleName(*CheckedCast<TSLDictionary>(OnChange->GetObjAtIndex(i)));
     const TProcedure* procedure = FindProcedure(name);
     if (!procedure) {
-      ShowMessage(AnsiToWide("Procedure named " + name + " does not exist!"));
+      if (!ToldOnDrive(AnsiToWide("Procedure named " + name + " does not exist!"))) return;
       continue;
     }
     if (*procedure) (*procedure)();

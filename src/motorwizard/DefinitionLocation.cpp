@@ -61,6 +61,13 @@ auto TMotWizManager::OnDrive(TStep&& Step) -> std::optional<std::invoke_result_t
   return TLookAgain(FDevice.get()).Run(std::forward<TStep>(Step));
 }
 
+bool TMotWizManager::ToldOnDrive(const WideString& Text) {
+  return OnDrive([&] {
+           ShowMessage(Text);
+           return true;
+         }).has_value();
+}
+
 std::optional<WideString> TMotWizManager::LocateDefinitionFile() {
   if (FChangeActuator) {
     WideString path;
@@ -100,12 +107,9 @@ std::optional<WideString> TMotWizManager::LocateModuleFile(const WideString& Mod
       return std::nullopt;
     }
     actuatorFile = AnsiToWide(FParameterService->GetTextValue(ActuatorFileUPID)) + FADFFileExt;
-    const auto told = [&] {
-      ShowMessage(u"Missing " + moduleFile + u" file! The motor wizard will be started with the standard " +
-                  actuatorFile + u".");
-      return true;
-    };
-    if (!OnDrive(told)) return std::nullopt;
+    if (!ToldOnDrive(u"Missing " + moduleFile + u" file! The motor wizard will be started with the standard " +
+                     actuatorFile + u"."))
+      return std::nullopt;
     FModuleWizard = false;
     SearchAllADFFilesWithName(folders.Program + u"Motors_7/", actuatorFile, found);
   }
@@ -126,7 +130,10 @@ std::optional<WideString> TMotWizManager::LocateActuatorFile(const WideString& A
   if (!found.empty()) {
     while (!found.empty()) {
       const WideString newest = AnalyzeList(found);
-      if (OpenChecked(newest, false)) return newest;
+      // The check's box may be open while the drive goes.
+      const std::optional<std::optional<WideString>> opened = OnDrive([&] { return OpenChecked(newest, false); });
+      if (!opened) return std::nullopt;
+      if (*opened) return newest;
       std::erase(found, newest);
     }
     CreateMCVersionErrorMsg(static_cast<std::int32_t>(FParameterService->GetIntValue(FirmwareMainUPID)),

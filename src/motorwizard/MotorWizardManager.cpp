@@ -111,6 +111,7 @@ bool TMotWizManager::Init(TDevice* ADevice, bool AChangeActuator) {
   ComposeSlider();
   HomingModeOfNewActuator();
   RunAllRules();
+  if (!FDevice) return false;  // gone while a box of the rules was open
   if (const AnsiString refusal = EmptyActuatorChoice(); !refusal.empty()) {
     MessageDlg(AnsiToWide(refusal), mtError, MsgDlgButton(mbOK));
     FChangeActuator = false;
@@ -327,14 +328,15 @@ void TMotWizManager::HomingModeOfNewActuator() {
 }
 
 void TMotWizManager::RunAllRules() {
-  for (std::size_t i = 0; i < WizParList.size(); ++i) {
+  // Once the drive went while a box of the rules was open, no rule runs on.
+  for (std::size_t i = 0; i < WizParList.size() && FDevice; ++i) {
     const AnsiString name = WizParList[i]->FName;
     try {
       ParameterChange(name);
     } catch (const std::exception& e) {
       const AnsiString text = "Error in the rules of the wizard parameter '" + name + "': " + e.what();
       LogError(text);
-      ShowMessage(AnsiToWide(text));
+      if (!ToldOnDrive(AnsiToWide(text))) return;
     }
   }
 }

@@ -220,6 +220,8 @@ class TMotWizManager {
   // was open, which ends the search.
   template <class TStep>
   auto OnDrive(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>>;
+  // Shows Text, a step like the others: false when the drive went while it was open.
+  bool ToldOnDrive(const WideString& Text);
   void LoadDefinitionFile(const WideString& Path);
   // The array of the loaded dictionary under Key; none when it has none.
   TRef<TSLArray> DefinitionArray(const char16_t* Key) const;

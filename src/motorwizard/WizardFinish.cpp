@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "devices/DeviceLimits.h"
 #include "devices/services/StatusService.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
@@ -43,12 +44,13 @@ void TWizardFinish::Start() {
   FRetired = std::move(FStatusClient);
   FStatusClient = std::make_unique<TServiceClient>();
   FStatusClient->OnExecute = [this](TServiceClient* Client) {
+    if (FManager.WorkState == TMotWizManager::wsWaitStopResponse) return StopChecked();
     if (FManager.WorkState != TMotWizManager::wsStop) return Client->Release();
     FManager.FStatusService->StopDevice();
-    Client->Release();
     FManager.WorkState = TMotWizManager::wsWaitStopResponse;
+    // The service tells only of a change: a drive that runs on is looked at again.
+    Client->Wait(StatusPollInterval);
   };
-  FStatusClient->OnUpdate = [this](TServiceClient*) { StatusUpdate(); };
   FStatusClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FStatusClient->Connect(&status->Provider());
   FStatusClient->Request();
@@ -62,16 +64,13 @@ int TWizardFinish::Percent() const {
   return static_cast<int>(std::min(service->WorkIndex(), all) * 100 / all);
 }
 
-void TWizardFinish::StatusUpdate() {
-  if (FManager.WorkState != TMotWizManager::wsWaitStopResponse) return;
-  if (!FManager.FStatusService->GetRunning()) {
-    FManager.WorkState = TMotWizManager::wsReady;
-    FStatusClient->Disconnect();
-    return StartWrite();
-  }
-  if (!FStopDeadline.Expired()) return;
+void TWizardFinish::StopChecked() {
+  const bool stopped = !FManager.FStatusService->GetRunning();
+  if (!stopped && !FStopDeadline.Expired()) return FStatusClient->Wait(StatusPollInterval);
   FManager.WorkState = TMotWizManager::wsReady;
+  FStatusClient->Release();
   FStatusClient->Disconnect();
+  if (stopped) return StartWrite();
   Fail("The drive did not stop: the motor wizard has not written its parameters.");
 }
 

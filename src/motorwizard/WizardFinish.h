@@ -34,7 +34,9 @@ class TWizardFinish {
   int Percent() const;
 
  private:
-  void StatusUpdate();
+  // While the drive stops: the write once it stands, a failure once the stop time-out has
+  // passed, else another look a poll later.
+  void StopChecked();
   void StartWrite();
   void WriteExecute();
   // Fills the transaction; false when it could not be opened.

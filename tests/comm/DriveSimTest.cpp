@@ -646,6 +646,10 @@ TEST_F(DriveSimTest, StatusAndItsControls) {
   sim.Set("reboot-running=0");
   EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x22})).Answer), Hex(Bytes({0x22, 0x00})));
   EXPECT_TRUE(WaitUntil([&] { return Executor()->Request(*link, status).Answer == answer(0x8008, 5, 2, 0x0C01, 0); }));
+  // A drive that does not stop answers the stop and runs on.
+  sim.Set("running=1 ignore-stop=1");
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x21})).Answer), Hex(Bytes({0x21, 0x00})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, status).Answer), Hex(answer(0x8009, 5, 2, 0x0C01, 0)));
   sim.Set("status-word=0xA001 serial=0x12345678 part-number=0x0C02 safety-byte=0x41");
   EXPECT_EQ(Hex(Executor()->Request(*link, status).Answer), Hex(answer(0xA001, 0x5678, 0x1234, 0x0C02, 0x41)));
   sim.Set("silent=1");

@@ -487,7 +487,7 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
       }
       [[fallthrough]];
     case 0x21:  // stop
-      FState.StatusWord &= ~0x0001;
+      if (!FState.IgnoreStop) FState.StatusWord &= ~0x0001;
       return Reply(Command, StatusOk);
     case 0x02:  // logout
     case 0x05:  // blink

@@ -130,6 +130,7 @@ variables alone from 1 on for protocol 0x60 and up, 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
   --short-next=N               the next N reads (88, 84) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands
+  --ignore-stop=1|0            a stop (21) is answered, but the firmware runs on
   --motor-memory=FILE          the motor's memory: one entry of 16 hex digits per line, after
                                a line "table" the position/angle table's blocks; entry k read
                                by 30 at A600E000h + k (0040E000h on protocols 5x), written by
@@ -376,6 +377,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        [&](const std::string& v) { s.SafetyByte = static_cast<std::uint8_t>(Number("safety-byte", v, 0xFF)); }},
       {"pnp-ms", Count(s.PnPMs, "pnp-ms")},
       {"reboot-running", [&](const std::string& v) { s.RebootRunning = v != "0"; }},
+      {"ignore-stop", [&](const std::string& v) { s.IgnoreStop = v != "0"; }},
       {"bad-node", Count(s.BadNode, "bad-node")},
       {"loop-nodes", [&](const std::string& v) { s.LoopNodes = v != "0"; }},
       {"fail-node-read", [&](const std::string& v) { s.FailNodeReadNext = v != "0"; }},

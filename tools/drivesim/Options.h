@@ -90,6 +90,7 @@ struct TDriveState {
   std::uint8_t SafetyByte = 0;  // the safety module's state
   int PnPMs = 2000;             // a reset's plug-and-play phase: bit 8 of the status word this long
   bool RebootRunning = true;    // past it the firmware runs, as a drive's does once it has booted
+  bool IgnoreStop = false;      // a stop is answered and the firmware runs on
   int BadNode = 0;              // the Nth node of the chain (from 1) is found one byte too big
   bool LoopNodes = false;       // past the last node the search finds the first one again
   bool FailNodeReadNext = false;  // the next block read within a node answers 80

@@ -379,7 +379,13 @@ void TMotorWizardDialog::Guarded(const std::function<void()>& Handler) {
 
 void TMotorWizardDialog::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (!Event->spontaneous()) Guarded([this] { FormShow(); });
+  if (Event->spontaneous()) return;
+  FShowing = true;
+  Guarded([this] { FormShow(); });
+  FShowing = false;
+  // The drive went while the window was shown (a box of its pages' drawings was open): it
+  // closes from its own loop, which runs only now.
+  if (FDriveGone) QTimer::singleShot(0, this, &TMotorWizardDialog::reject);
 }
 
 void TMotorWizardDialog::FormShow() {
@@ -663,7 +669,8 @@ void TMotorWizardDialog::RunDeviceFreed() {
   FDriveGone = true;
   // Not while the drive's services are being freed: the window's own loop closes it.
   QTimer::singleShot(0, this, [this] {
-    if (isVisible()) reject();
+    // Closed while it is being shown, it would stay hidden in its loop: it closes once shown.
+    if (isVisible() && !FShowing) reject();
     ShowMessage(u"The drive was logged out: the motor wizard has ended without writing its parameters.");
   });
 }

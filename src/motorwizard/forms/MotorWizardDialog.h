@@ -459,6 +459,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool FEditing = false;  // an entry is being taken: its own focus change is no new exit
   const TDevice* FRunDevice = nullptr;
   bool FDriveGone = false;  // closed for its drive: input still queued finds nothing to do
+  bool FShowing = false;    // its show is on the stack: its modal loop has not begun yet
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) {
     if (Device == FRunDevice) RunDeviceFreed();
   }};

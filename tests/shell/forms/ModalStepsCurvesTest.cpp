@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include "curves/forms/CurveDataView.h"
 #include "curves/forms/CurveListView.h"
 #include "curves/forms/WizardForm.h"
+#include "curves/CurveLimits.h"
 #include "devices/services/ModuleService.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Dictionary.h"
 
 using namespace vt;
@@ -279,6 +283,65 @@ TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
          .Use = [] { DriveLate(false); },
          .Through = {CurveDownloadQuestion},
          .Boxes = {"the download of the curves was cancelled"}},
+    });
+  });
+}
+
+// A file of Count values for the value grid's Import, in the program's folder.
+std::function<std::u16string()> ValueFile(int Count) {
+  return [Count] {
+    const std::u16string file = WorkDir + u"values" + AnsiToWide(std::to_string(Count)) + u".txt";
+    std::ofstream out(WideToPath(file));
+    for (int i = 0; i < Count; ++i) out << i << "\n";
+    return file;
+  };
+}
+
+// The value grid's Import of a file of Count values; its file dialog answered on the way.
+TModalStepCase GridImport(const char* Name, int Count, bool Sine = false) {
+  return {.Name = Name,
+          .Open = OnGrid(&TCurveDataViewForm::Import, Sine),
+          .Remove = RemoveHelpCurve,
+          .Step = NoDialog,
+          .File = ValueFile(Count),
+          .Through = {"open dialog"}};
+}
+
+// Join Curves on copies of the drive's two curves, which are of two types.
+bool OnCurvesOfTwoTypes(const char* Device) {
+  TCurveListViewForm* form = CurveList(Device);
+  if (!form || !HelpCopies(*form, 0, 1) || !HelpCopies(*form, 1, 2) ||
+      !Selected(*form, form->HelpCurveView, {0, 1}, form->JoinCurves))
+    return false;
+  Later(form->JoinCurves);
+  return true;
+}
+
+// Auto-numerate with more curves in the download list than the drive has IDs: copies of
+// the drive's first curve are added to it first.
+bool OnTooManyToNumber(const char* Device) {
+  auto* form = EntryPage<TCurveListViewForm>(Device, "Curves");
+  if (!form || !form->Idle() || form->DownloadCurveView->topLevelItemCount() < 2 || !HelpCopies(*form, 0, 1))
+    return false;
+  if (form->DownloadCurveView->topLevelItemCount() <= CurveServiceOf(Device)->MaxCurveID()) {
+    if (Selected(*form, form->HelpCurveView, {0}, form->MoveSelDown)) form->MoveSelDown->trigger();
+    return false;
+  }
+  return LaterWhenEnabled(form->AutoNumerate);
+}
+
+// The boxes that only tell of a refusal from the curve windows, and the import's question.
+TEST(ModalStepsCurves, TheCurveWindowsRefuseWithoutReachingWhatWent) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        GridImport("Curve values: import into a wizard's curve", 3, true),
+        GridImport("Curve values: import of too few values", 1),
+        GridImport("Curve values: import of too many values", MaxSetPoints + 1),
+        {.Name = "Join Curves of two types",
+         .Open = OnCurvesOfTwoTypes,
+         .Remove = RemoveHelpCurve,
+         .Step = NoDialog},
+        {.Name = "Auto-numerate, too many curves", .Open = OnTooManyToNumber, .Step = NoDialog},
     });
   });
 }

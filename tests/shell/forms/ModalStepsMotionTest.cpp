@@ -64,6 +64,23 @@ TCommandTableViewForm* EntrySelected(const char* Device, int N) {
   return window;
 }
 
+// The sample table's entry 20, executed in sequence, with a next entry past the table's end
+// applied.
+bool RefusedNextEntry(const char* Device) {
+  TCommandTableViewForm* window = TableWindow(Device);
+  if (!window) return false;
+  if (!window->ListView->topLevelItem(19)->isSelected()) return EntrySelected(Device, 20) && false;
+  QLineEdit* next = window->NextSeqCmdIDEdt;
+  if (!next->isVisible()) {
+    if (window->AutoExeSeqCmdChkBox->isEnabled()) window->AutoExeSeqCmdChkBox->click();
+    return false;
+  }
+  next->setText("100000");
+  next->setModified(true);
+  Later(window->ApplyBtn);
+  return true;
+}
+
 // The sample table's entry 20, a move, with a target that is no number applied.
 bool RefusedTarget(const char* Device) {
   TCommandTableViewForm* window = EntrySelected(Device, 20);
@@ -161,6 +178,7 @@ TEST(ModalStepsMotion, TheCommandTableWindowActsOnNothingOfTheDriveThatWent) {
          .Open = TableAction(&TCommandTableViewForm::DeleteTable),
          .Through = {"Delete all entries of the command table on the PC?"}},
         {.Name = "Command Table entry refused", .Open = RefusedTarget},
+        {.Name = "Command Table next entry refused", .Open = RefusedNextEntry},
         {.Name = "Command Table UPID browser", .Open = BrowsedUPID},
         {.Name = "Command Table print",
          .Open = [](const char* Device) { return TableWindow(Device) && Trigger("FilePrint", Device); }},
@@ -257,15 +275,32 @@ void WithoutItsFile(TWizardFolders& Folders) { Folders.MotorData += u"Missing/";
 // folder the file comes.
 void WithModuleFiles(TWizardFolders& Folders) { Folders.UserDefinitions = Folders.Program + u"Motors/"; }
 
-// The motor data folder holds the drive's actuator file as one whose actuator page
-// offers no slider on this drive: the wizard refuses to start.
-void WithARefusedFile(TWizardFolders& Folders) {
-  Folders.MotorData = WorkDir + u"Refused/";
+// The drive's actuator file in a folder Folder of the program's folder, which becomes the
+// motor data folder.
+fs::path ActuatorFileIn(TWizardFolders& Folders, const char16_t* Folder) {
+  Folders.MotorData = WorkDir + Folder;
   const fs::path folder = WideToPath(Folders.MotorData);
   fs::create_directories(folder);
   const auto* parameters = DeviceManager()->GetDevice(TModalStepSweep::Drive)->Sibling<TParameterService>(
       "ParameterService");
-  std::ofstream(folder / (parameters->GetTextValue(ActuatorFileUPID) + ".adf"))
+  return folder / (parameters->GetTextValue(ActuatorFileUPID) + ".adf");
+}
+
+// The motor data folder's file Source as the drive's actuator file in Folder, each of
+// Changes (a text, the one in its place) made to it.
+void EditedActuatorFile(TWizardFolders& Folders, const char16_t* Source, const char16_t* Folder,
+                        std::initializer_list<std::pair<std::string, std::string>> Changes) {
+  std::ifstream in(WideToPath(Folders.MotorData + Source));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [from, to] : Changes)
+    if (const std::size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  std::ofstream(ActuatorFileIn(Folders, Folder)) << text;
+}
+
+// The motor data folder holds the drive's actuator file as one whose actuator page
+// offers no slider on this drive: the wizard refuses to start.
+void WithARefusedFile(TWizardFolders& Folders) {
+  std::ofstream(ActuatorFileIn(Folders, u"Refused/"))
       << "[D /Type 'Actuator Definition File' /Version 33 /MinMCSubVersionR4 0 /MinMCSubVersionR6 7"
          " /WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 1]]"
          " /MCParameters [A [D /Name 'StatorSubType' /TreeUPID 6252 /Type 'ENUM' /DefValue 1"
@@ -372,21 +407,11 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
 // The motor data folder holds the drive's actuator file as a rotary motor's whose feedback
 // period, on the wizard's first page, computes the resolution anew.
 void WithARotaryFile(TWizardFolders& Folders) {
-  const std::u16string bundled = Folders.MotorData + u"VX-ECP1604.adf";
-  Folders.MotorData = WorkDir + u"Rotary/";
-  const fs::path folder = WideToPath(Folders.MotorData);
-  fs::create_directories(folder);
-  std::ifstream in(WideToPath(bundled));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto replace = [&text](const std::string& From, const std::string& To) {
-    if (const std::size_t at = text.find(From); at != std::string::npos) text.replace(at, From.size(), To);
-  };
-  replace("[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.0]",
-          "[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.008 /OnChange [A [D /Name 'SetFBOnX3PeriodLength']]]");
-  replace("/WizardPages [A", "/WizardPages [A [D /PageID 12 /PageInfo [A]]");
-  const auto* parameters = DeviceManager()->GetDevice(TModalStepSweep::Drive)->Sibling<TParameterService>(
-      "ParameterService");
-  std::ofstream(folder / (parameters->GetTextValue(ActuatorFileUPID) + ".adf")) << text;
+  EditedActuatorFile(
+      Folders, u"VX-ECP1604.adf", u"Rotary/",
+      {{"[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.0]",
+        "[D /Name 'FBOnX3PeriodLength' /Type 'DOUBLE' /Value 0.008 /OnChange [A [D /Name 'SetFBOnX3PeriodLength']]]"},
+       {"/WizardPages [A", "/WizardPages [A [D /PageID 12 /PageInfo [A]]"}});
 }
 
 // A new feedback period entered on the wizard's page, once it shows with nothing over it.
@@ -421,6 +446,179 @@ TEST(ModalStepsMotion, TheMotorWizardLooksForTheDrivesModuleFile) {
          .Use = ProgramFolders,
          .Allowed = {WizardEnded}},
     }, {"--text-parameter=6255,16,0x0F,NoSuchModule"});
+  });
+}
+
+
+// The drive's own actuator file, its newest release.
+constexpr const char16_t* DrivesFile = u"VX-LM2040_20210101.adf";
+
+// The drive's actuator file with the slider's change naming a procedure the wizard lacks.
+void WithAMissingProcedure(TWizardFolders& Folders) {
+  EditedActuatorFile(Folders, DrivesFile, u"Procedure/",
+                     {{"[D /Name 'CalculateMotorProperty'] [D /Name 'CalculateStrokeRange']",
+                       "[D /Name 'NoSuchProcedure']"}});
+}
+
+// The drive's actuator file with a rule of the stator whose case is a text: the rule raises.
+void WithARaisingRule(TWizardFolders& Folders) {
+  EditedActuatorFile(Folders, DrivesFile, u"Raising/",
+                     {{"/OnSelect [A [D /Name 'Stator_Name' /Value 'VX-LM2040']]",
+                       "/OnSelect [A [D /Name 'Stator_Name' /Value 'VX-LM2040']]"
+                       " /OnSelectCaseInt [A [D /CaseVar 'Motor_Name' /CaseArr [A]]]"}});
+}
+
+// The wizard's start on the drive's actuator file as Change makes it, a box of its rules the step.
+TModalStepCase RulesBox(const char* Name, void (*Change)(TWizardFolders&), const char* Box) {
+  return {.Name = Name,
+          .Open = WizardIn(Change),
+          .Step = NoDialog,
+          .Use = ProgramFolders,
+          .Allowed = {WizardEnded},
+          .Boxes = {Box}};
+}
+
+// The additional mass, on the wizard's second page, given a text that is no number once the wizard
+// shows with nothing over it (Next pressed first).
+QDialog* AdditionalMassEntered() {
+  static int sinceEntered = 0;
+  auto* wizard = ShownModal<TMotorWizardDialog>();
+  if (!wizard || ++sinceEntered < 50) return nullptr;
+  sinceEntered = 0;
+  auto* mass = wizard->findChild<QLineEdit*>("AddLoadEdit");
+  if (!mass || !mass->isVisible()) {
+    Later(wizard->BtNext);
+    return nullptr;
+  }
+  mass->setText("far away");
+  QTimer::singleShot(0, mass, [mass] { emit mass->editingFinished(); });
+  return nullptr;
+}
+
+// The drive's actuator file with a position window wider than the drive's parameter holds:
+// the finish cannot write it.
+void WithAWindowTooWide(TWizardFolders& Folders) {
+  EditedActuatorFile(Folders, DrivesFile, u"Wide/",
+                     {{"/TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003 /MinValue 0.0 /MaxValue 0.01",
+                       "/TreeUPID 4660 /Type 'DOUBLE' /DefValue 5.0 /MinValue 0.0 /MaxValue 10.0"}});
+}
+
+// The wizard on a drive that runs, answers the stop and runs on; the wizard waits for it a
+// short while.
+bool OpenedOnADriveThatRunsOn(const char* Device) {
+  if (!WizardOpened(Device)) return false;
+  TModalStepSweep::TheDrive()->Set("running=1 ignore-stop=1");
+  MotWizardManager->StopTimeout = std::chrono::milliseconds(200);
+  return true;
+}
+
+void RunsOnNoMore() {
+  TModalStepSweep::TheDrive()->Set("ignore-stop=0");
+  MotWizardManager->StopTimeout = std::chrono::seconds(10);
+}
+
+constexpr const char* StopQuestion = "The drive is running.";
+
+// The wizard's Finish, its check and the stop question passed, its Box the step.
+TModalStepCase Finished(const char* Name, std::function<bool(const char*)> Open, std::function<void()> Use,
+                        const char* Box) {
+  return {.Name = Name,
+          .Open = std::move(Open),
+          .Step = InWizard(&TMotorWizardDialog::BtFinish, CheckPassed),
+          .Use = std::move(Use),
+          .Allowed = {WizardEnded},
+          .Through = {StopQuestion},
+          .Boxes = {Box}};
+}
+
+// A definition file of the program's folder, for Change Actuator's open dialog.
+std::function<std::u16string()> DefinitionFile(const char16_t* Name, std::string Text) {
+  return [Name, Text] {
+    const std::u16string file = WorkDir + Name;
+    std::ofstream(WideToPath(file)) << Text;
+    return file;
+  };
+}
+
+// Change Actuator on a file the wizard refuses, its box the step.
+TModalStepCase RefusedActuator(const char* Name, const char16_t* File, std::string Text) {
+  return {.Name = Name,
+          .Open = WizardOpened,
+          .Step = InWizard(&TMotorWizardDialog::NewMotBtn),
+          .File = DefinitionFile(File, std::move(Text)),
+          .Allowed = {WizardEnded},
+          .Through = {"open dialog"}};
+}
+
+constexpr const char* DefinitionHead = "[D /Type 'Actuator Definition File' /Version 33 ";
+
+TEST(ModalStepsMotion, TheMotorWizardsBoxesHoldNothingOfTheDriveThatWent) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        RulesBox("Motor wizard rules, a procedure missing", WithAMissingProcedure, "does not exist!"),
+        RulesBox("Motor wizard rules, a rule that raises", WithARaisingRule,
+                 "Error in the rules of the wizard parameter"),
+        {.Name = "Motor wizard value refused",
+         .Open = WizardOpened,
+         .Step = AdditionalMassEntered,
+         .Allowed = {WizardEnded},
+         .Boxes = {"far away"}},
+        Finished("Motor wizard Finish, a parameter not written", WizardIn(WithAWindowTooWide), ProgramFolders,
+                 "could not write every parameter"),
+        Finished("Motor wizard Finish, the drive does not stop", OpenedOnADriveThatRunsOn, RunsOnNoMore,
+                 "The drive did not stop"),
+        RefusedActuator("Motor wizard Change Actuator, a file of another kind", u"Other.adf",
+                        "[D /Type 'Curve File' /Version 33]"),
+        RefusedActuator("Motor wizard Change Actuator, a file without the drive's release", u"NoRelease.adf",
+                        std::string(DefinitionHead) + "]"),
+        RefusedActuator("Motor wizard Change Actuator, a file for a newer firmware", u"Newer.adf",
+                        std::string(DefinitionHead) +
+                            "/MinMCSubVersionR3 99 /MinMCSubVersionR4 99 /MinMCSubVersionR5 99 /MinMCSubVersionR6 99]"),
+    });
+  });
+}
+
+// Folder, a link into the staged program, made a folder of links to each of its entries.
+void LinksOfItsOwn(const fs::path& Folder) {
+  if (!fs::is_symlink(Folder)) return;
+  const fs::path staged = fs::read_symlink(Folder);
+  fs::remove(Folder);
+  fs::create_directory(Folder);
+  for (const auto& entry : fs::directory_iterator(staged))
+    fs::create_symlink(entry.path(), Folder / entry.path().filename());
+}
+
+// The actuator drawings' folder of the program's folder, its own.
+fs::path DrawingsFolder() {
+  fs::path folder = WideToPath(WorkDir);
+  for (const char* sub : {"PackInst", "ImageLists", "Images"}) LinksOfItsOwn(folder /= sub);
+  return folder;
+}
+
+// The wizard with the slider's drawing of its first page missing from the program's folder.
+bool WizardWithoutTheSlidersDrawing(const char* Device) {
+  fs::remove(DrawingsFolder() / "Slider_G01.svg");
+  return WizardOpened(Device);
+}
+
+// The box comes while the wizard is being shown, before its own loop runs.
+TEST(ModalStepsMotion, TheMotorWizardTellsOfADrawingMissing) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({{.Name = "Motor wizard, a drawing missing",
+                             .Open = WizardWithoutTheSlidersDrawing,
+                             .Step = NoDialog,
+                             .Allowed = {WizardEnded},
+                             .Boxes = {"Missing "}}});
+  });
+}
+
+// The wizard of a drive of a firmware release it does not know.
+TEST(ModalStepsMotion, TheMotorWizardRefusesAnUnknownRelease) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({{.Name = "Motor wizard, an unknown firmware release",
+                             .Open = WizardOpened,
+                             .Allowed = {WizardEnded}}},
+                           {"--parameter=1370,2,4,9"});
   });
 }
 
