@@ -230,7 +230,16 @@ TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
   EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
   EXPECT_FALSE(module->ImportAborted());
 
+  // A damaged item is named in the load's one box: a box of its own would come up on it.
   FromJournal.AbortIn = 0;
+  FromJournal.Raise = dcPrepareImport;
+  Boxes.clear();
+  module->SetFileName(file);
+  RunPlain(module, [&] { module->LoadDict(); });
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Error by configuration download!\rImporting aborted: '" + file +
+                                            "' (broken data)\rThe drive holds its previous configuration."});
+
+  FromJournal.Raise = 0;
   Journal.clear();
   Boxes.clear();
   CheckedCast<TSLArray>(dict->GetObjWithName(u"Items"))->Clear();
@@ -238,7 +247,7 @@ TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
   EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 7"}));
   EXPECT_TRUE(module->ActionSuccess());
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
-  EXPECT_EQ(LoadsFinished, 2);
+  EXPECT_EQ(LoadsFinished, 3);
 
   EXPECT_FALSE(Run([&](TConfigFeedback Done) {
     module->SaveAllWithFeedback(Folder.string(), Done);

@@ -104,10 +104,15 @@ void TModuleService::RunInterface(TDataInterface* Interface, TExecuteControl* Co
     if (command == dcGetData) FSaveAbort = true;
     if (command == dcPrepareImport || command == dcPutData) FImportAborted = true;
     // The first pass refuses a damaged item: the user learns which, before anything is
-    // written; told outside this step, as a log-out may come meanwhile.
+    // written. The load's own failure box names it: a box of its own would come up on
+    // that one. A load that reports to its caller tells it apart, outside this step, as a
+    // log-out may come meanwhile.
     if (command != dcPrepareImport) return;
-    const WideString text = AnsiToWide(Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what())));
-    MessageDlg(text, mtError, MsgDlgButton(mbOK));
+    const AnsiString text = Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what()));
+    if (EndOfLoadFeedback)
+      MessageDlg(AnsiToWide(text), mtError, MsgDlgButton(mbOK));
+    else
+      FLoadEnd += (FLoadEnd.empty() ? "" : "\r") + text;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
@@ -136,6 +137,30 @@ inline std::function<bool(const char*)> Command(const char* Name) {
 // A step that is no dialog (a file dialog's or a box's handler).
 inline QDialog* NoDialog() { return nullptr; }
 
+// The dialog of class TNext that follows a dialog of class T, which is filled by Fill and
+// left with its button of that name (none: accepted) first; none while T is shown (a
+// question or a file dialog of the program is found through its handler). A wait window
+// between the two is no step of the case.
+template <class T, class TNext = QFileDialog>
+std::function<QDialog*()> After(const char* Button, std::function<void(T&)> Fill = nullptr) {
+  return [Button, Fill]() -> QDialog* {
+    T* first = ShownModal<T>();
+    if (!first) return ShownModal<TNext>();
+    if (!first->property("SweepLeaving").toBool()) {
+      if (Fill) Fill(*first);
+      first->setProperty("SweepLeaving", true);
+      QTimer::singleShot(0, first, [first, Button] {
+        first->setProperty("SweepLeaving", false);
+        if (Button)
+          first->template findChild<QPushButton*>(Button)->click();
+        else
+          first->accept();
+      });
+    }
+    return nullptr;
+  };
+}
+
 // The pop-up menu shown, none while there is none.
 inline QMenu* ShownPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
@@ -144,6 +169,15 @@ inline bool SavedOnce(TModuleService& Module, const fs::path& File) {
   if (fs::exists(File)) return true;
   Module.SaveAllWithFeedback(File.string(), nullptr);
   return false;
+}
+
+// The text of From changed by Edit, written into To.
+inline void EditText(const fs::path& From, const fs::path& To, const std::function<void(std::string&)>& Edit) {
+  std::ifstream in(From);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  Edit(text);
+  std::ofstream(To) << text;
 }
 
 // The drive's configuration saved into a file once Ready holds for the drive, its text
@@ -161,12 +195,7 @@ inline std::function<bool(const char*)> ConfigurationLoaded(std::function<bool(c
         module->SaveAllWithFeedback(file.string(), [saved](TDevice*, bool Success) { *saved = Success ? 1 : -1; });
       return false;
     }
-    if (Edit) {
-      std::ifstream in(file);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      Edit(text);
-      std::ofstream(file) << text;
-    }
+    if (Edit) EditText(file, file, Edit);
     module->LoadAllWithFeedback(file.string(), [](TDevice*, bool) {});
     return true;
   };

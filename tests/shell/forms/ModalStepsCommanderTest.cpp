@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <unistd.h>
@@ -16,38 +18,18 @@
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
 #include "report/ParameterTreePrint.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/forms/commander/SearchNextForm.h"
+#include "shell/forms/devices/PasswordDialog.h"
+#include "shell/forms/devices/ShowSwitchIntfForm.h"
 #include "shell/forms/devices/StartAddrSizeDialog.h"
+#include "shell/forms/startup/PortAppDlgForm.h"
 #include "sl/storage/StorageManager.h"
 
 using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// The dialog of class TNext that follows a dialog of class T, which is filled by Fill and
-// left with its button of that name (none: accepted) first; none while T is shown (a
-// question or a file dialog of the program is found through its handler). A wait window
-// between the two is no step of the case.
-template <class T, class TNext = QFileDialog>
-std::function<QDialog*()> After(const char* Button, std::function<void(T&)> Fill = nullptr) {
-  return [Button, Fill]() -> QDialog* {
-    T* first = ShownModal<T>();
-    if (!first) return ShownModal<TNext>();
-    if (!first->property("SweepLeaving").toBool()) {
-      if (Fill) Fill(*first);
-      first->setProperty("SweepLeaving", true);
-      QTimer::singleShot(0, first, [first, Button] {
-        first->setProperty("SweepLeaving", false);
-        if (Button)
-          first->template findChild<QPushButton*>(Button)->click();
-        else
-          first->accept();
-      });
-    }
-    return nullptr;
-  };
-}
 
 // The search dialog given Text.
 std::function<QDialog*()> AfterSearchFor(const char* Text) {
@@ -133,6 +115,67 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "About", .Open = Command("AboutMenuItem")},
         // Save asks in turn what to save (left as Escape does).
         {.Name = "Close question", .Open = Command("ExitAct"), .Ending = {"YesBtn"}},
+    });
+  });
+}
+
+// Switch User given a wrong name: its box is the step. The dialog that comes again after
+// the box must not come for a drive that went.
+bool SwitchUserWrongly(const char* Device) {
+  if (!Trigger("SwitchUser", Device)) return false;
+  WhenShown<TPasswordDlg>([](TPasswordDlg& Dialog) {
+    Dialog.UserEdt->setText("NOBODY");
+    QTimer::singleShot(0, &Dialog, &QDialog::accept);
+    PollInThisRun([] {
+      if (DeviceManager()->DeviceExists(TModalStepSweep::Drive) || !ShownModal<TPasswordDlg>()) return false;
+      ShowMessage(u"Switch User came again for a drive that went");
+      return true;
+    });
+  });
+  return true;
+}
+
+// The firmware folders of the program and of the user differ: each holds a file the other
+// does not.
+bool FirmwareFoldersDiffer(const char* Device) {
+  MainForm->Settings.FirmwareFolderFlag = true;
+  for (const WideString& folder : {WorkDir, AppDataDirLocal}) {
+    const fs::path firmware = WideToPath(folder + u"Firmware");
+    fs::create_directories(firmware);
+    std::ofstream(firmware / (folder == WorkDir ? "ProgramNotes.txt" : "UserNotes.txt"));
+  }
+  return Trigger("AcRunScript", Device);
+}
+
+// A folder in which the portable copy cannot write its probe file.
+std::u16string UnwritableCopyFolder() {
+  const fs::path folder = fs::temp_directory_path() / ("ModalStepsCommander-" + std::to_string(getpid()) + "-copy");
+  fs::create_directories(folder / "TempFile.txt");
+  return PathToWide(folder);
+}
+
+// The steps a command reaches only with odd input or an odd drive.
+TEST(ModalStepsCommander, StepsOfCommandsGivenOddInput) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Switch User, a wrong name",
+         .Open = SwitchUserWrongly,
+         .Step = NoDialog,
+         .Boxes = {"Wrong user name or password!"}},
+        {.Name = "Install Firmware by Script, the folders differ",
+         .Open = FirmwareFoldersDiffer,
+         .File = EmptyScript},
+        {.Name = "Get Data to Program Folder, Browse",
+         .Open = Command("GetDataToPrgmAct"),
+         .Step = After<TPortAppDlgForm, QFileDialog>("BrowseBtn"),
+         .File = [] { return PathToWide(fs::temp_directory_path()); }},
+        {.Name = "Get Data to Program Folder, the copy fails",
+         .Open = Command("GetDataToPrgmAct"),
+         .Step = After<TPortAppDlgForm>("OkBtn",
+                                        [](TPortAppDlgForm& Dialog) {
+                                          Dialog.PathEdt->setText(QString::fromStdU16String(UnwritableCopyFolder()));
+                                        }),
+         .Boxes = {"could not write"}},
     });
   });
 }
@@ -223,7 +266,15 @@ TEST(ModalStepsCommander, TheImportsQuestionsHoldNoLogOut) {
 // The steps of a drive whose interface can be switched.
 TEST(ModalStepsCommander, StepsOfADriveWhoseInterfaceCanBeSwitched) {
   ExpectChildPasses([] {
-    return SweepModalSteps({{.Name = "Switch Interface", .Open = Command("ShowSwitchIntf")}},
+    return SweepModalSteps({{.Name = "Switch Interface", .Open = Command("ShowSwitchIntf")},
+                            // Another application, whose interface expects another motion-control tree:
+                            // asked before the switch.
+                            {.Name = "Switch Interface, another MC tree",
+                             .Open = Command("ShowSwitchIntf"),
+                             .Step = After<TShowSwitchIntfForm>("ContinueBtn",
+                                                                [](TShowSwitchIntfForm& Form) {
+                                                                  Form.ApplicationCbo->setCurrentIndex(1);
+                                                                })}},
                            {"--parameter=1377,2,15,36", "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0",
                             "--text-parameter=1240,16,4,APSW_VX2_V3S2_0"});
   });

@@ -88,10 +88,13 @@ void TTreeAppForm::SwitchUserExecute() {
   dialog.SetUserName(previous);
   AnsiString user;
   const TLookAgain opened(device, parameters);
-  while (user.empty()) {
+  for (;;) {
     if (opened.Run([&] { return dialog.exec(); }) != QDialog::Accepted) return;
     user = CheckedUser(*parameters, WideToAnsi(dialog.GetUserName()), WideToAnsi(dialog.GetPassword()));
-    if (user.empty()) ShowMessage(u"Wrong user name or password!");
+    if (!user.empty()) break;
+    ShowMessage(u"Wrong user name or password!");
+    // The dialog opens again only for a drive that is still there.
+    if (!opened.Held()) return;
   }
   device->SetStrVar(u"UserName", AnsiToWide(user));
   device->SetStrVar(u"Password", user == "GUEST" ? WideString() : dialog.GetPassword());
