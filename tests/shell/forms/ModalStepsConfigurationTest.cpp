@@ -47,6 +47,7 @@ std::function<void(std::string&)> Replaced(const char* Pattern, std::string By) 
   };
 }
 
+// The configuration's format version made Version.
 std::function<void(std::string&)> FormatVersion(int Version) {
   static const std::string top = "'Vorlix configuration' /Version ";
   return [Version](std::string& Text) {
@@ -61,6 +62,7 @@ std::function<void(std::string&)> WithItem(const std::string& Item) {
   return Replaced("\\] \\]\\s*$", Item + "] ]");
 }
 
+// An item of that type and name that holds nothing.
 std::string Item(const char* Type, const char* Name) {
   return std::string("[D /Info [D /Type '") + Type + "' /Name '" + Name + "' /Path '" + Type +
          "' /Version 1 ] /Data [A ] ] ";
