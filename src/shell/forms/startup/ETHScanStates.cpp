@@ -17,6 +17,7 @@
 #include "platform/Format.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/SettingsTree.h"
 #include "runtime/settings/Translations.h"
 #include "shell/ShellLimits.h"
@@ -249,7 +250,7 @@ void TMainForm::BlinkingStep(TMxTask* Task) {
 }
 
 void TMainForm::ETHScanOpenDeviceStep() {
-  FLoginAbortRequest = false;
+  FLoginAbortRequest = ApplicationState().LoginAbortRequest = false;
   const TETHDeviceList drives = ScanLists.Current();
   if (NoLoggedETHDevIndex >= drives.size()) {
     MainState = stReady;

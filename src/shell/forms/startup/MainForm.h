@@ -19,7 +19,6 @@
 #include "platform/TextConversion.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/FreedNotice.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/tasks/TaskQueue.h"
 #include "runtime/tasks/Tasks.h"
 #include "shell/devices/ETHScan.h"
@@ -206,8 +205,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   TRef<TSLDictionary> MainDataDict, FProjDataDict;
   TDevice* FGeneratedDevice = nullptr;
   bool OpenOfflineFlag = false;
-  // The application's own: the drive's services look at it between two reads of a login.
-  bool& FLoginAbortRequest = ApplicationState().LoginAbortRequest;
+  bool FLoginAbortRequest = false;
   bool ScanningRequest = false;
   bool LoginInfoFormVisible = false;
   // The offline open of a project container through the open-project dialog; without

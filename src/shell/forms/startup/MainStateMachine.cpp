@@ -151,7 +151,8 @@ TOpenprojectconfig* TMainForm::OpenProjectDialog() {
 TLoginInfoForm* TMainForm::LoginInfo() {
   return MadeOnFirstUse(LoginInfoForm, [this] {
     auto window = std::make_unique<TLoginInfoForm>();
-    window->OnAbort = [this] { FLoginAbortRequest = true; };
+    // The drive's services look at the application's request between two reads of a login.
+    window->OnAbort = [this] { FLoginAbortRequest = ApplicationState().LoginAbortRequest = true; };
     return window;
   });
 }
@@ -457,7 +458,7 @@ void TMainForm::ReadyStep(TMxTask* Task) {
 }
 
 void TMainForm::OpenDeviceStep() {
-  FLoginAbortRequest = false;
+  FLoginAbortRequest = ApplicationState().LoginAbortRequest = false;
   FreeLoginDialogControls();
   TDeviceLoginDialog* dialog = LoginDialog();
   if (!dialog) {  // without windows nobody can choose
@@ -741,7 +742,10 @@ void TMainForm::FinishStartedDevice() {
   manager.DevManProvider().EndOfUpdate();
 }
 
+// The services' part of the login has ended: an Abort pressed for it asks nothing of a later
+// start of a drive (a reboot), only of the workspace's next entries.
 void TMainForm::ReportSuccess() {
+  ApplicationState().LoginAbortRequest = false;
   AddInfoLine(" ");
   AddInfoLine("Login process successfull completed!");
   if (LoginInfoForm) {
@@ -754,6 +758,7 @@ void TMainForm::ReportSuccess() {
 }
 
 void TMainForm::ReportFailure() {
+  ApplicationState().LoginAbortRequest = false;
   CurrentDevice->ShutDownServices([this](TDevice* Sender) { DeviceResponseShutDown(Sender); });
   AddInfoLine(" ");
   AddInfoLine("An error has occurred during the login process!");

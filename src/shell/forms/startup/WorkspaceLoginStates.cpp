@@ -5,6 +5,7 @@
 #include "comm/login/WorkspaceLoginPrompt.h"
 #include "devices/Device.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "runtime/settings/ApplicationState.h"
 #include "shell/forms/projects/WorkspaceLoginForm.h"
 #include "shell/forms/startup/MainForm.h"
 #include "shell/projects/Workspace.h"
@@ -39,7 +40,7 @@ bool TMainForm::OpenWorkSpace(TSLArray* DevArray) {
 }
 
 void TMainForm::WorkSpaceOpenDeviceStep() {
-  FLoginAbortRequest = false;
+  FLoginAbortRequest = ApplicationState().LoginAbortRequest = false;
   FWorkspaceEntryFailing = false;
   const auto* entry = CheckedCast<TSLDictionary>(FDevArray->GetObjAtIndex(WorkspaceDevIndex));
   ChooseDeviceName();
