@@ -51,6 +51,7 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Compatibility.h"
 #include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
@@ -411,11 +412,13 @@ void TMotorWizardDialog::FormShow() {
       FManager.ReadVar(DriveVariable1, DriveVariable2);
     if (const TUnitService* units = FManager.UnitService()) LocalUnitSystem = units->GetUnitSystem();
   }
+  const TLookAgain drawn(service);
   UpdateAll();
   // Once the window's layout has placed the page box, whose height the fit starts from.
   QTimer::singleShot(0, this, [this] { Guarded([this] { FitToPages(); }); });
   FManager.FInitializing = false;
-  if (!service) return;
+  // A box of the pages' drawings may have been open while the drive went.
+  if (!service || !drawn.Held()) return;
   const bool module = FManager.FModuleWizard;
   const AnsiString name = module ? UndatedName(FManager.FMDFName, 8) : UndatedName(FManager.FADFName, 7);
   if (name != (module ? service->MDFOldName : service->ADFOldName)) DefaultParameter();
