@@ -149,12 +149,14 @@ std::function<QDialog*()> After(const char* Button, std::function<void(T&)> Fill
     if (!first->property("SweepLeaving").toBool()) {
       if (Fill) Fill(*first);
       first->setProperty("SweepLeaving", true);
-      QTimer::singleShot(0, first, [first, Button] {
-        first->setProperty("SweepLeaving", false);
+      // Clicked again only once the click has returned: a box the click opens runs its own
+      // loop, in which this is asked again.
+      QTimer::singleShot(0, first, [first = QPointer<T>(first), Button] {
         if (Button)
           first->template findChild<QPushButton*>(Button)->click();
         else
           first->accept();
+        if (first) first->setProperty("SweepLeaving", false);
       });
     }
     return nullptr;
