@@ -389,7 +389,10 @@ void TCurveService::RunScript(const char* Script) {
 // The drive module's curve information and the bytes one drive address spans, with
 // which a reader reaches a curve inside the block.
 TRef<TSLDictionary> TCurveService::ScriptCurveInfo() const {
-  TRef<TSLDictionary> info(FModuleService->CurveInfo()->CopyDictionary());
+  // The module service lets go of it once it stopped, the drive going.
+  const TSLDictionary* block = FModuleService->CurveInfo();
+  if (!block) throw Exception("the drive's curve information is gone");
+  TRef<TSLDictionary> info(block->CopyDictionary());
   const auto* talk = FOwner->Sibling<TBasicTalkService>("TalkService");
   if (talk && talk->AddrIncrement() > 0 && talk->DataFieldSize() % talk->AddrIncrement() == 0)
     info->SetIntWithName(u"AddressUnitBytes", talk->DataFieldSize() / talk->AddrIncrement());
