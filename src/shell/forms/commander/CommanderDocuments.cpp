@@ -183,6 +183,11 @@ TParameterService& RawDataParameterService(TDevice* Device) {
 
 void CheckRawDataDevice(TDevice* Device) { RawDataParameterService(Device); }
 
+bool RawDataDeviceReady(TDevice* Device) {
+  const TParameterService* service = Device ? ParameterServiceOf(Device) : nullptr;
+  return !service || service->IsReady();
+}
+
 void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines) {
   CheckRawDataDevice(Device);
   // The whole file is checked before any of it is taken: one cut short or with a broken

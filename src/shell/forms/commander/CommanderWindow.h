@@ -441,6 +441,8 @@ void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines);
 // checks of the device and the whole file, then the lines taken with their curve blocks.
 // The device's check alone comes before a file is read.
 void CheckRawDataDevice(TDevice* Device);
+// Whether the device's parameter service takes raw data now: not while it reads or writes.
+bool RawDataDeviceReady(TDevice* Device);
 void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines);
 void TakeRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines, TCurveBlocks CurveBlocks);
 // The parameter view's "Print" of a folder through the shared tree printer: refused while

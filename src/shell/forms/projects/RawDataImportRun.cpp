@@ -23,6 +23,9 @@ namespace vt {
 
 namespace {
 
+// How long a raw data import waits before it looks again at a busy parameter service.
+constexpr int RawDataServiceBusyRetryMs = 20;
+
 // The file's progress in KB: the bar's range is an int.
 int Kilobytes(std::int64_t Bytes) { return static_cast<int>(std::min<std::int64_t>(Bytes / 1024, INT_MAX)); }
 
@@ -68,7 +71,8 @@ void TRawDataImportRun::Step() {
       ReadSlice();
     else if (TakeSlice())
       return End({});
-    QTimer::singleShot(0, this, [this] { Step(); });
+    // A busy service is looked at again a moment later, not at once.
+    QTimer::singleShot(FWaiting ? RawDataServiceBusyRetryMs : 0, this, [this] { Step(); });
   } catch (const std::exception& e) {
     End(e.what());
   }
@@ -92,6 +96,10 @@ bool TRawDataImportRun::TakeSlice() {
   FNext = end;
   FProgress->setValue(static_cast<int>(FNext));
   if (FNext < FLines.size()) return false;
+  // The parameter service takes the lines only while it is ready: a read of its own (a
+  // changed parameter's, a view's) is waited for.
+  FWaiting = !RawDataDeviceReady(FDevice);
+  if (FWaiting) return false;
   TakeRawDataLines(FDevice, FLines, FCurves ? FCurves->Finish() : TCurveBlocks());
   return true;
 }

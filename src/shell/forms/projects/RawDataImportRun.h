@@ -53,6 +53,7 @@ class TRawDataImportRun : public QObject {
   std::vector<AnsiString> FLines;
   std::size_t FNext = 0;
   std::unique_ptr<TCurveBlockStream> FCurves;
+  bool FWaiting = false;  // for the parameter service, busy with work of its own
   QProgressDialog* FProgress;
   TDone FDone;
 };
