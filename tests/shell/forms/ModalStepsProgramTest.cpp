@@ -796,10 +796,12 @@ TEST(ModalStepsProgram, TheLoginsOwnWindowsHoldNoLogOut) {
          .Open = LoginOf(second, "USER", "wrong"),
          .Step = NoDialog,
          .Use = EndTheSecondDrive},
+        // Its Abort, pressed while the second drive still reads its parameters, is told.
         {.Name = "Login's progress window",
          .Open = LoginOf(slow),
          .Step = ShownWindow<TLoginInfoForm>,
-         .Use = EndTheSecondDrive},
+         .Use = EndTheSecondDrive,
+         .Allowed = {"Login process aborted by user!"}},
         {.Name = "Dropped file that is no configuration",
          .Open = Dropped([] { return PathToWide(TextFile("dropped.vxc2", "no configuration")); }),
          .Step = NoDialog},
